@@ -1,0 +1,29 @@
+// Construction and the run-mode query.
+#include "gif_control/ucAniGIF.h"
+
+namespace anigif {
+
+ucAniGIF::ucAniGIF(rt::UserControlHost& host) : UserControl(host) {}
+
+void ucAniGIF::UserControl_Initialize() {
+    // Every size and position the control computes is in pixels.
+    UserControl.SetScaleMode(rt::kUnitPixels);
+    MinFrameDelay = 50;
+    StretchMode = 1;
+    DelayAnimation = 1;
+    // The pen of the outline drawn in a design environment: dotted, in the window-frame colour.
+    UserControl.SetDrawStyle(2);
+    UserControl.SetForeColor(int32_t(0x80000006u));
+}
+
+Bool16 ucAniGIF::IsUserMode() {
+    // A host that cannot answer (none yet, or one tearing the control down) counts as a
+    // design environment.
+    try {
+        return UserControl.AmbientUserMode();
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace anigif

@@ -1,0 +1,115 @@
+// Device contexts, DIB sections, brushes and blits: the 2-D graphics API the control draws
+// with.
+//
+// Objects live in one handle table; a handle is a non-zero integer and 0 means none. Every
+// call on handle 0, on a deleted handle or on a handle of the wrong kind fails without
+// effect (returns 0 / false). DIB sections keep the platform's memory layout, because the
+// control reads and writes their memory directly: rows bottom-up when the height is
+// positive (top-down when negative), each row padded to a multiple of 4 bytes, 24-bit pixels
+// as blue, green, red, 32-bit pixels as blue, green, red, unused, 1-bit pixels with the
+// leftmost in the top bit, colour tables of RGBQUAD entries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/runtime/handles.h"
+
+namespace gdi {
+
+struct RGBQUAD {
+    uint8_t rgbBlue, rgbGreen, rgbRed, rgbReserved;
+};
+
+struct BITMAPINFOHEADER {
+    uint32_t biSize = 40;
+    int32_t biWidth = 0;
+    int32_t biHeight = 0;  // positive: bottom-up
+    uint16_t biPlanes = 1;
+    uint16_t biBitCount = 0;
+    uint32_t biCompression = 0;  // BI_RGB
+    uint32_t biSizeImage = 0;
+    int32_t biXPelsPerMeter = 0;
+    int32_t biYPelsPerMeter = 0;
+    uint32_t biClrUsed = 0;
+    uint32_t biClrImportant = 0;
+};
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[256];
+};
+
+struct RECT {
+    int32_t left, top, right, bottom;
+};
+struct POINT {
+    int32_t x, y;
+};
+
+inline constexpr uint32_t BI_RGB = 0;
+inline constexpr uint32_t DIB_RGB_COLORS = 0;
+inline constexpr uint32_t SRCCOPY = 0x00CC0020;
+inline constexpr uint32_t SRCAND = 0x008800C6;
+inline constexpr uint32_t SRCPAINT = 0x00EE0086;
+inline constexpr int HALFTONE = 4;
+inline constexpr int BLACKONWHITE = 1;  // the default stretch mode: nearest pixel
+inline constexpr int COLORONCOLOR = 3;
+inline constexpr int WHITE_BRUSH = 0;
+inline constexpr int BLACK_BRUSH = 4;
+inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_DOT = 2;
+
+// The largest DIB section the layer makes: larger requests are refused with 0, as the
+// platform refuses what it cannot allocate.
+inline constexpr std::size_t kMaxDibBytes = std::size_t(1) << 30;
+
+// Device contexts.
+HDC CreateCompatibleDC(HDC reference);  // reference may be 0 or the screen DC
+bool DeleteDC(HDC dc);
+// Selects a bitmap or brush into a DC; returns what was selected before (0 on failure). A
+// memory DC starts with a 1 x 1 monochrome stock bitmap selected.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+bool DeleteObject(HGDIOBJ object);  // refuses an object that is selected into a DC
+HGDIOBJ GetStockObject(int which);
+
+// A DIB section; *bits receives the pixel memory. usage must be DIB_RGB_COLORS; section and
+// offset must be 0.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** bits, uintptr_t section,
+                         uint32_t offset);
+// Replaces entries of the colour table of the DIB section selected into dc; returns how many
+// were set.
+uint32_t SetDIBColorTable(HDC dc, uint32_t start, uint32_t count, const RGBQUAD* colors);
+uint32_t GetDIBColorTable(HDC dc, uint32_t start, uint32_t count, RGBQUAD* colors);
+// With bits == nullptr: fills info's header (and colour table) for the bitmap and returns
+// non-zero. With bits: copies lines start..start+lines-1 in the format info asks for.
+int GetDIBits(HDC dc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits, BITMAPINFO* info,
+              uint32_t usage);
+
+// Blits. Formats 1, 8, 24 and 32 bits per pixel in any pairing; an 8-bit source maps
+// through its colour table, a 1-bit source through its two colours; into a 1-bit target a
+// colour becomes the index of the nearer of the target's two colours (white 1, black 0 for
+// the usual table). Negative source extents mirror. Source and target may be one DC.
+bool BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, uint32_t rop);
+bool StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy, uint32_t rop);
+int SetStretchBltMode(HDC dc, int mode);  // returns the previous mode, 0 on failure
+int GetStretchBltMode(HDC dc);
+bool SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);
+
+HBRUSH CreateSolidBrush(COLORREF color);
+// Draws an outline with the DC's pen (see SetPenStyle) from (left, top) to
+// (right - 1, bottom - 1); the interior is not filled.
+bool Rectangle(HDC dc, int left, int top, int right, int bottom);
+// The pen used by Rectangle: style PS_SOLID or PS_DOT, and its colour.
+bool SetPen(HDC dc, int style, COLORREF color);
+
+// Creates a DC that draws into caller-owned 32-bit memory (rows top-down, stride in bytes),
+// clipped to width x height. This is how a host hands a control a device context onto part
+// of a window's back buffer. The memory must outlive the DC.
+HDC CreateDCOnMemory(uint32_t* pixels, int width, int height, std::ptrdiff_t strideBytes);
+
+// The number of live objects in the handle table (DCs, bitmaps, brushes; stock objects are
+// not counted), so tests can prove that everything is deleted.
+std::size_t LiveObjectCount();
+
+}  // namespace gdi

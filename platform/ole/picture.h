@@ -1,0 +1,65 @@
+// Picture objects and the picture loader: a whole GIF or BMP file held in memory becomes a
+// picture that can be rendered into a device context.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/runtime/handles.h"
+#include "platform/runtime/property_bag.h"
+
+namespace ole {
+
+using HRESULT = int32_t;
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT E_FAIL = int32_t(0x80004005);
+inline constexpr HRESULT E_POINTER = int32_t(0x80004003);
+inline constexpr HRESULT E_INVALIDARG = int32_t(0x80070057);
+
+// HIMETRIC: hundredths of a millimetre; 2540 per inch, at 96 pixels per inch.
+inline constexpr int32_t kHimetricPerInch = 2540;
+inline constexpr int32_t kPixelsPerInch = 96;
+int32_t PixelsToHimetric(int32_t pixels);
+
+enum class PictureKind : uint8_t { Gif = 1, Bitmap = 2 };
+
+// A loaded picture. Width and Height are in HIMETRIC. Render draws the source rectangle
+// (picture units, vertical axis pointing up: y = Height is the top edge) onto the
+// rectangle x, y, cx, cy of dc; a negative source height draws the picture upright.
+// A picture keeps the bytes it was loaded from.
+class IPicture : public rt::PersistableObject {
+public:
+    virtual int32_t Width() const = 0;
+    virtual int32_t Height() const = 0;
+    virtual int32_t PixelWidth() const = 0;
+    virtual int32_t PixelHeight() const = 0;
+    virtual HRESULT Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t xSrc, int32_t ySrc,
+                           int32_t cxSrc, int32_t cySrc, const void* bounds) const = 0;
+    virtual PictureKind Kind() const = 0;
+    std::string ClassName() const override { return "Picture"; }
+};
+using PictureRef = std::shared_ptr<IPicture>;
+
+// A stream over a global memory block; with deleteOnRelease the stream frees the block
+// when the last reference goes.
+class IStream {
+public:
+    virtual ~IStream() = default;
+    virtual std::span<const uint8_t> Bytes() const = 0;
+};
+using StreamRef = std::shared_ptr<IStream>;
+
+HRESULT CreateStreamOnHGlobal(HGLOBAL block, bool deleteOnRelease, StreamRef* stream);
+// size 0 reads the whole stream. Decodes a GIF (its first image) or an uncompressed
+// 24-bit BMP; anything else fails with E_FAIL and leaves *picture null.
+HRESULT OleLoadPicture(const StreamRef& stream, int32_t size, bool runMode, PictureRef* picture);
+
+// The same decode straight from bytes (the property bag's loader uses it).
+PictureRef LoadPictureFromBytes(std::span<const uint8_t> bytes);
+
+// Registers LoadPictureFromBytes as the property bag's object loader.
+void RegisterPictureLoader();
+
+}  // namespace ole

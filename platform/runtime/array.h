@@ -1,0 +1,156 @@
+// The platform's array: lower bounds, one or two dimensions, and a "holds no storage" state.
+//
+// The control tests whether an array holds storage (never sized, or erased), copies by
+// bounds and indexes from the bounds it was sized with, so arrays carry their bounds instead
+// of every caller doing index arithmetic. Two-dimensional arrays keep the first index
+// fastest in memory: the entries of one column (one value of the second index) lie together.
+// Every indexed access is checked and raises error 9 outside the bounds.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "platform/runtime/errors.h"
+
+namespace rt {
+
+inline constexpr int32_t kErrOutOfMemory = 7;
+
+template <typename T>
+class Array {
+public:
+    Array() = default;
+
+    // A one-dimensional array sized lb..ub, every element value-initialised.
+    static Array Sized(int32_t lb, int32_t ub) {
+        Array a;
+        a.ReDim(lb, ub);
+        return a;
+    }
+
+    bool HasStorage() const { return dims_ != 0; }
+    int Dims() const { return dims_; }
+    static constexpr std::size_t ElementSize() { return sizeof(T); }
+    std::size_t Count() const { return data_.size(); }
+
+    int32_t LBound(int dim = 1) const { return bound(dim).lb; }
+    int32_t UBound(int dim = 1) const { return bound(dim).ub; }
+    // Number of elements along a dimension.
+    int64_t Extent(int dim = 1) const { return int64_t(bound(dim).ub) - bound(dim).lb + 1; }
+
+    // Sizes anew; the old content is dropped and every element is zero.
+    void ReDim(int32_t lb, int32_t ub) {
+        Bounds b = checked(lb, ub);
+        std::vector<T> fresh;
+        allocate(fresh, std::size_t(b.count()));
+        data_.swap(fresh);
+        dims_ = 1;
+        b_[0] = b;
+        b_[1] = {};
+    }
+    // Sizes anew keeping the elements whose indices stay within the new bounds.
+    void ReDimPreserve(int32_t lb, int32_t ub) {
+        if (dims_ == 2) RaiseSubscript();
+        Bounds nb = checked(lb, ub);
+        std::vector<T> fresh;
+        allocate(fresh, std::size_t(nb.count()));
+        if (dims_ == 1) {
+            for (int64_t i = std::max<int64_t>(lb, b_[0].lb); i <= std::min<int64_t>(ub, b_[0].ub); ++i)
+                fresh[std::size_t(i - lb)] = std::move(data_[std::size_t(i - b_[0].lb)]);
+        }
+        data_.swap(fresh);
+        dims_ = 1;
+        b_[0] = nb;
+    }
+    void ReDim(int32_t lb1, int32_t ub1, int32_t lb2, int32_t ub2) {
+        Bounds b1 = checked(lb1, ub1), b2 = checked(lb2, ub2);
+        std::vector<T> fresh;
+        allocate(fresh, std::size_t(b1.count()) * std::size_t(b2.count()));
+        data_.swap(fresh);
+        dims_ = 2;
+        b_[0] = b1;
+        b_[1] = b2;
+    }
+    // Two dimensions: only the last dimension's upper bound may change, as on the platform.
+    void ReDimPreserve(int32_t lb1, int32_t ub1, int32_t lb2, int32_t ub2) {
+        if (dims_ == 0) {
+            ReDim(lb1, ub1, lb2, ub2);
+            return;
+        }
+        if (dims_ != 2 || lb1 != b_[0].lb || ub1 != b_[0].ub || lb2 != b_[1].lb) RaiseSubscript();
+        Bounds b2 = checked(lb2, ub2);
+        std::size_t n = std::size_t(b_[0].count()) * std::size_t(b2.count());
+        try {
+            data_.resize(n);
+        } catch (const std::bad_alloc&) {
+            throw RuntimeError(kErrOutOfMemory, "", "Out of memory");
+        }
+        b_[1] = b2;
+    }
+    // Back to "holds no storage".
+    void Erase() {
+        std::vector<T>().swap(data_);
+        dims_ = 0;
+        b_[0] = b_[1] = {};
+    }
+
+    T& operator()(int64_t i) { return data_[offset(i)]; }
+    const T& operator()(int64_t i) const { return data_[offset(i)]; }
+    T& operator()(int64_t i, int64_t j) { return data_[offset(i, j)]; }
+    const T& operator()(int64_t i, int64_t j) const { return data_[offset(i, j)]; }
+
+    // The elements in memory order; nullptr without storage.
+    T* Data() { return dims_ ? data_.data() : nullptr; }
+    const T* Data() const { return dims_ ? data_.data() : nullptr; }
+    // Pointer to element i of a one-dimensional array, checked like an access.
+    T* Ptr(int64_t i) { return &data_[offset(i)]; }
+    const T* Ptr(int64_t i) const { return &data_[offset(i)]; }
+
+    friend bool operator==(const Array& a, const Array& b) {
+        return a.dims_ == b.dims_ && a.b_[0] == b.b_[0] && a.b_[1] == b.b_[1] && a.data_ == b.data_;
+    }
+
+private:
+    struct Bounds {
+        int32_t lb = 0, ub = -1;
+        int64_t count() const { return int64_t(ub) - lb + 1; }
+        friend bool operator==(const Bounds&, const Bounds&) = default;
+    };
+
+    static Bounds checked(int32_t lb, int32_t ub) {
+        if (ub < lb) RaiseSubscript();
+        return {lb, ub};
+    }
+    static void allocate(std::vector<T>& v, std::size_t n) {
+        try {
+            v.resize(n);
+        } catch (const std::bad_alloc&) {
+            throw RuntimeError(kErrOutOfMemory, "", "Out of memory");
+        } catch (const std::length_error&) {
+            throw RuntimeError(kErrOutOfMemory, "", "Out of memory");
+        }
+    }
+    const Bounds& bound(int dim) const {
+        if (dim < 1 || dim > dims_) RaiseSubscript();
+        return b_[dim - 1];
+    }
+    std::size_t offset(int64_t i) const {
+        if (dims_ != 1 || i < b_[0].lb || i > b_[0].ub) RaiseSubscript();
+        return std::size_t(i - b_[0].lb);
+    }
+    std::size_t offset(int64_t i, int64_t j) const {
+        if (dims_ != 2 || i < b_[0].lb || i > b_[0].ub || j < b_[1].lb || j > b_[1].ub) RaiseSubscript();
+        return std::size_t(i - b_[0].lb) + std::size_t(j - b_[1].lb) * std::size_t(b_[0].count());
+    }
+
+    std::vector<T> data_;
+    int dims_ = 0;
+    Bounds b_[2]{};
+};
+
+using ByteArray = Array<uint8_t>;
+
+}  // namespace rt

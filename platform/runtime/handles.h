@@ -1,0 +1,14 @@
+// Handles of the platform's objects: non-zero integers, 0 = none.
+#pragma once
+
+#include <cstdint>
+
+using HANDLE_T = uintptr_t;
+using HGDIOBJ = uintptr_t;
+using HDC = uintptr_t;
+using HBITMAP = uintptr_t;
+using HBRUSH = uintptr_t;
+using HWND = uintptr_t;
+using HGLOBAL = uintptr_t;
+using HMODULE = uintptr_t;
+using COLORREF = uint32_t;  // 0x00BBGGRR
