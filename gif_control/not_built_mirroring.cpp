@@ -9,6 +9,11 @@ namespace anigif {
 // Mirroring.
 void ucAniGIF::put_Mirrored(int32_t&) { NOT_BUILT("Mirrored"); }
 int32_t ucAniGIF::get_Mirrored() { NOT_BUILT("Mirrored"); }
-void ucAniGIF::MirrorFrames(int32_t, Bool16, Bool16) { NOT_BUILT("MirrorFrames"); }
+// Until mirroring is built, only the unmirrored style can be shown: clear the frame-1 mark
+// and refuse any flip.
+void ucAniGIF::MirrorFrames(int32_t OldStyle, Bool16, Bool16) {
+    Mirrored &= ~0x20;
+    if ((OldStyle ^ Mirrored) & 3) NOT_BUILT("MirrorFrames");
+}
 
 }  // namespace anigif

@@ -19,7 +19,13 @@ int32_t ucAniGIF::get_DelayAnimation() { NOT_BUILT("DelayAnimation"); }
 void ucAniGIF::put_SteppedDelay(int32_t) { NOT_BUILT("SteppedDelay"); }
 int32_t ucAniGIF::get_SteppedDelay() { NOT_BUILT("SteppedDelay"); }
 void ucAniGIF::UserControl_Hide() { NOT_BUILT("UserControl_Hide"); }
-Bool16 ucAniGIF::SetAnimationTimer(Bool16, Bool16) { NOT_BUILT("SetAnimationTimer"); }
+// Until playback is built: stopping works (nothing is ever armed), starting is refused.
+Bool16 ucAniGIF::SetAnimationTimer(Bool16 StartTimer, Bool16) {
+    if (StartTimer) return false;
+    TimerID = 0;
+    Action = 0;
+    return true;
+}
 int32_t ucAniGIF::AnimationTimerProc(HWND, uint32_t, uintptr_t, uint32_t) { NOT_BUILT("AnimationTimerProc"); }
 void ucAniGIF::AnimationTimerProcEntry(ucAniGIF*, uintptr_t, uintptr_t, uintptr_t, uintptr_t, int32_t* result) {
     *result = 0;

@@ -92,6 +92,10 @@ int GetDIBits(HDC dc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits
 // the usual table). Negative source extents mirror. Source and target may be one DC.
 bool BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, uint32_t rop);
 bool StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy, uint32_t rop);
+// Draws device-independent pixels (bits laid out as info describes, rows bottom-up for a
+// positive height) onto dst, as StretchBlt would from a DIB section holding them.
+int StretchDIBits(HDC dst, int x, int y, int cx, int cy, int sx, int sy, int scx, int scy, const void* bits,
+                  const BITMAPINFO* info, uint32_t usage, uint32_t rop);
 int SetStretchBltMode(HDC dc, int mode);  // returns the previous mode, 0 on failure
 int GetStretchBltMode(HDC dc);
 bool SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);
