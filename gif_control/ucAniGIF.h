@@ -182,12 +182,15 @@ protected:
     int32_t LoadGIFFromBuffer();
     void ClearGIF();
     int32_t ParseGIF();
+    friend struct GifStreamParser;  // the parser's block readers (parser.cpp)
     void SkipSubBlocks();
     uint8_t ReadByte();
     int32_t ReadWord();  // unsigned, 0-65535
     void ReadBytes(int32_t ByteCount);
     void ReadColorTable(int32_t TableSlot, int32_t SizeBits);
     Bool16 BuildFrameStrip(Bool16& FirstPass);
+    friend struct FrameStripBuilder;  // the build's passes and steps (frame_strip.cpp)
+    friend struct FramePainter;       // the renderer's drawing steps (renderer.cpp)
     Bool16 PaintFrame(int32_t FrameIndex, HDC hDC);
     void BlitFrame(int32_t Frame, HDC hDC, Bool16 Scaled, const DestRect& Rect);
     void UpdateCanvas(int32_t FrameIndex, Bool16 After, std::vector<uint8_t>& MaskSave,

@@ -27,8 +27,11 @@ enum class PictureKind : uint8_t { Gif = 1, Bitmap = 2 };
 
 // A loaded picture. Width and Height are in HIMETRIC. Render draws the source rectangle
 // (picture units, vertical axis pointing up: y = Height is the top edge) onto the
-// rectangle x, y, cx, cy of dc; a negative source height draws the picture upright.
-// A picture keeps the bytes it was loaded from.
+// rectangle x, y, cx, cy of dc; a negative source height draws the picture upright, a
+// positive one mirrors it vertically. Rendered 1:1 into an 8-bit DIB section whose colour
+// table equals the picture's, every pixel receives the picture's colour index. Render gives
+// E_INVALIDARG for DC 0 and E_FAIL when the drawing fails. A picture keeps the bytes it was
+// loaded from (PersistBytes) and its kind (PersistKind).
 class IPicture : public rt::PersistableObject {
 public:
     virtual int32_t Width() const = 0;
@@ -51,9 +54,16 @@ public:
 };
 using StreamRef = std::shared_ptr<IStream>;
 
+// E_POINTER without stream, E_INVALIDARG for a bad or empty block; on failure the block stays
+// the caller's.
 HRESULT CreateStreamOnHGlobal(HGLOBAL block, bool deleteOnRelease, StreamRef* stream);
-// size 0 reads the whole stream. Decodes a GIF (its first image) or an uncompressed
-// 24-bit BMP; anything else fails with E_FAIL and leaves *picture null.
+// size 0 reads the whole stream, a larger size its first size bytes (E_INVALIDARG beyond its
+// end). Decodes a GIF (its first image) or an uncompressed 24-bit BMP; anything else fails
+// with E_FAIL and leaves *picture null.
+//
+// A GIF becomes 8-bit colour indices on a canvas of its logical screen size, the image at its
+// Left and Top, with its colour table (local, else global); the transparent colour is not
+// applied. Rows lost to damage or a cut-off file are index 0. A BMP keeps its 24-bit pixels.
 HRESULT OleLoadPicture(const StreamRef& stream, int32_t size, bool runMode, PictureRef* picture);
 
 // The same decode straight from bytes (the property bag's loader uses it).

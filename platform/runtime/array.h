@@ -55,6 +55,13 @@ public:
     void ReDimPreserve(int32_t lb, int32_t ub) {
         if (dims_ == 2) RaiseSubscript();
         Bounds nb = checked(lb, ub);
+        if (dims_ == 1 && lb == b_[0].lb) {
+            // Same lower bound: grow or cut in place, so that an array grown one element at
+            // a time costs amortised constant time per element, not a copy of the whole.
+            allocate(data_, std::size_t(nb.count()));
+            b_[0] = nb;
+            return;
+        }
         std::vector<T> fresh;
         allocate(fresh, std::size_t(nb.count()));
         if (dims_ == 1) {
@@ -68,7 +75,7 @@ public:
     void ReDim(int32_t lb1, int32_t ub1, int32_t lb2, int32_t ub2) {
         Bounds b1 = checked(lb1, ub1), b2 = checked(lb2, ub2);
         std::vector<T> fresh;
-        allocate(fresh, std::size_t(b1.count()) * std::size_t(b2.count()));
+        allocate(fresh, product(b1, b2));
         data_.swap(fresh);
         dims_ = 2;
         b_[0] = b1;
@@ -82,12 +89,7 @@ public:
         }
         if (dims_ != 2 || lb1 != b_[0].lb || ub1 != b_[0].ub || lb2 != b_[1].lb) RaiseSubscript();
         Bounds b2 = checked(lb2, ub2);
-        std::size_t n = std::size_t(b_[0].count()) * std::size_t(b2.count());
-        try {
-            data_.resize(n);
-        } catch (const std::bad_alloc&) {
-            throw RuntimeError(kErrOutOfMemory, "", "Out of memory");
-        }
+        allocate(data_, product(b_[0], b2));
         b_[1] = b2;
     }
     // Back to "holds no storage".
@@ -123,6 +125,14 @@ private:
     static Bounds checked(int32_t lb, int32_t ub) {
         if (ub < lb) RaiseSubscript();
         return {lb, ub};
+    }
+    // Elements of a two-dimensional array; a count that does not fit cannot be allocated,
+    // and must not wrap round to a small one that the bounds would then overrun.
+    static std::size_t product(const Bounds& b1, const Bounds& b2) {
+        std::size_t n;
+        if (__builtin_mul_overflow(std::size_t(b1.count()), std::size_t(b2.count()), &n))
+            throw RuntimeError(kErrOutOfMemory, "", "Out of memory");
+        return n;
     }
     static void allocate(std::vector<T>& v, std::size_t n) {
         try {

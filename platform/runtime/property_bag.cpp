@@ -166,6 +166,8 @@ Variant ReadPayload(uint32_t tag, std::span<const uint8_t> payload) {
             ub[d] = int32_t(r.u32());
             if (ub[d] < lb[d]) RaiseTypeMismatch();
             count *= uint64_t(int64_t(ub[d]) - lb[d] + 1);
+            // Checked at each dimension, so that the product cannot wrap round.
+            if (count > payload.size()) RaiseTypeMismatch();
         }
         if (count != payload.size() - r.pos) RaiseTypeMismatch();
         if (dims == 1)

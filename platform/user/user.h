@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/runtime/handles.h"
@@ -37,5 +38,8 @@ struct MessageBoxCall {
 using MessageBoxPresenter = std::function<int(const MessageBoxCall&)>;
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, uint32_t flags);
+// The calls recorded while no presenter is set, oldest first, and a way to forget them.
+std::vector<MessageBoxCall> RecordedMessageBoxes();
+void ClearRecordedMessageBoxes();
 
 }  // namespace user

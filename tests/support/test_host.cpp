@@ -5,8 +5,19 @@
 #include "platform/gdi/gdi.h"
 #include "platform/runtime/errors.h"
 #include "platform/user/timers.h"
+#include "platform/user/user.h"
 
 namespace testing_support {
+namespace {
+
+// The host's pen follows DrawStyle (2 = dotted) and ForeColor, an OLE colour: with the top
+// bit set its low byte names a system colour, otherwise it is 0x00BBGGRR like a COLORREF.
+void ApplyPen(HDC dc, int16_t drawStyle, int32_t foreColor) {
+    const COLORREF color = foreColor < 0 ? user::GetSysColor(foreColor & 0xFF) : COLORREF(foreColor);
+    gdi::SetPen(dc, drawStyle == 2 ? gdi::PS_DOT : gdi::PS_SOLID, color);
+}
+
+}  // namespace
 
 TestHost::TestHost() { SetSizePixels(100, 100); }
 
@@ -22,6 +33,7 @@ void TestHost::Fail(const std::string& member) const {
 void TestHost::RebuildDC() {
     if (dc_) gdi::DeleteDC(dc_);
     dc_ = gdi::CreateDCOnMemory(surface_.data(), width_, height_, std::ptrdiff_t(width_) * 4);
+    ApplyPen(dc_, drawStyle, foreColor);
 }
 
 void TestHost::SetSizePixels(int width, int height, uint32_t fill) {
@@ -131,8 +143,14 @@ void TestHost::Refresh() {
     if (control_) control_->UserControl_Paint();
 }
 
-void TestHost::SetDrawStyle(int16_t style) { drawStyle = style; }
-void TestHost::SetForeColor(int32_t oleColor) { foreColor = oleColor; }
+void TestHost::SetDrawStyle(int16_t style) {
+    drawStyle = style;
+    ApplyPen(dc_, drawStyle, foreColor);
+}
+void TestHost::SetForeColor(int32_t oleColor) {
+    foreColor = oleColor;
+    ApplyPen(dc_, drawStyle, foreColor);
+}
 
 int32_t TestHost::BackColor() {
     Fail("BackColor");

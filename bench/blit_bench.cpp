@@ -1,0 +1,121 @@
+// The saver's per-frame blits: its 509 x 279 canvas stretched with HALFTONE onto a full
+// screen 32-bit back buffer, opaque (SRCCOPY) and transparent (a 1-bit mask with SRCAND,
+// then the canvas with SRCPAINT), beside a plain fill and copy of the same target: the cost
+// of writing the target once.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace {
+
+constexpr int kCanvasWidth = 509, kCanvasHeight = 279;
+
+struct Dib {
+    HDC dc = 0;
+    HBITMAP bitmap = 0;
+    HGDIOBJ old = 0;
+    uint8_t* bits = nullptr;
+
+    Dib(int width, int height, int bpp) {
+        gdi::BITMAPINFO info{};
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biBitCount = uint16_t(bpp);
+        info.bmiColors[1] = gdi::RGBQUAD{255, 255, 255, 0};
+        dc = gdi::CreateCompatibleDC(0);
+        void* p = nullptr;
+        bitmap = gdi::CreateDIBSection(dc, &info, gdi::DIB_RGB_COLORS, &p, 0, 0);
+        bits = static_cast<uint8_t*>(p);
+        old = gdi::SelectObject(dc, bitmap);
+    }
+    ~Dib() {
+        gdi::SelectObject(dc, old);
+        gdi::DeleteObject(bitmap);
+        gdi::DeleteDC(dc);
+    }
+};
+
+// A canvas with some picture in it and a mask with a ragged transparent edge.
+void Paint(Dib& canvas, Dib& mask) {
+    const std::size_t canvasRow = (std::size_t(kCanvasWidth) * 3 + 3) & ~std::size_t(3);
+    for (int y = 0; y < kCanvasHeight; ++y)
+        for (int x = 0; x < kCanvasWidth * 3; ++x) canvas.bits[std::size_t(y) * canvasRow + std::size_t(x)] = uint8_t(x * 7 + y * 3);
+    const std::size_t maskRow = ((std::size_t(kCanvasWidth) + 31) / 32) * 4;
+    for (int y = 0; y < kCanvasHeight; ++y)
+        for (std::size_t x = 0; x < maskRow; ++x) mask.bits[std::size_t(y) * maskRow + x] = (x + std::size_t(y)) % 5 == 0 ? 0xFF : 0x0F;
+}
+
+struct Screen {
+    std::vector<uint32_t> pixels;
+    HDC dc;
+    int width, height;
+    Screen(int w, int h) : pixels(std::size_t(w) * std::size_t(h)), width(w), height(h) {
+        dc = gdi::CreateDCOnMemory(pixels.data(), w, h, std::ptrdiff_t(w) * 4);
+        gdi::SetStretchBltMode(dc, gdi::HALFTONE);
+    }
+    ~Screen() { gdi::DeleteDC(dc); }
+};
+
+void SetPixelCounters(benchmark::State& state, int width, int height) {
+    state.counters["Mpx/s"] = benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_HalftoneCopy(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    Dib canvas(kCanvasWidth, kCanvasHeight, 24), mask(kCanvasWidth, kCanvasHeight, 1);
+    Paint(canvas, mask);
+    Screen screen(w, h);
+    for (auto _ : state) {
+        gdi::StretchBlt(screen.dc, 0, 0, w, h, canvas.dc, 0, 0, kCanvasWidth, kCanvasHeight, gdi::SRCCOPY);
+        benchmark::DoNotOptimize(screen.pixels.data());
+    }
+    SetPixelCounters(state, w, h);
+}
+
+void BM_HalftoneMaskThenPaint(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    Dib canvas(kCanvasWidth, kCanvasHeight, 24), mask(kCanvasWidth, kCanvasHeight, 1);
+    Paint(canvas, mask);
+    Screen screen(w, h);
+    for (auto _ : state) {
+        gdi::StretchBlt(screen.dc, 0, 0, w, h, mask.dc, 0, 0, kCanvasWidth, kCanvasHeight, gdi::SRCAND);
+        gdi::StretchBlt(screen.dc, 0, 0, w, h, canvas.dc, 0, 0, kCanvasWidth, kCanvasHeight, gdi::SRCPAINT);
+        benchmark::DoNotOptimize(screen.pixels.data());
+    }
+    SetPixelCounters(state, w, h);
+}
+
+void BM_Memset(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    std::vector<uint32_t> target(std::size_t(w) * std::size_t(h));
+    int v = 0;
+    for (auto _ : state) {
+        std::memset(target.data(), ++v & 0xFF, target.size() * 4);
+        benchmark::DoNotOptimize(target.data());
+    }
+    SetPixelCounters(state, w, h);
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    std::vector<uint32_t> from(std::size_t(w) * std::size_t(h), 0x123456), target(from.size());
+    for (auto _ : state) {
+        std::memcpy(target.data(), from.data(), target.size() * 4);
+        benchmark::DoNotOptimize(target.data());
+    }
+    SetPixelCounters(state, w, h);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) { b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond); }
+
+BENCHMARK(BM_HalftoneCopy)->Apply(Sizes);
+BENCHMARK(BM_HalftoneMaskThenPaint)->Apply(Sizes);
+BENCHMARK(BM_Memset)->Apply(Sizes);
+BENCHMARK(BM_Memcpy)->Apply(Sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,34 @@
+// Feeds arbitrary bytes to the GIF stream parser of a hosted control. The parse must end
+// with whole records that lie inside the buffer, whatever the bytes; a broken rule aborts
+// with the rule's name. Its seed corpus replays as an ordinary test
+// (tests/control/fuzz_corpus_test.cpp).
+//
+// With QUORL_SEED_DIR set, the seeds are first written into that directory, so that a run
+// can start from them (scripts/fuzz.sh).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "support/parser_harness.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* dir = std::getenv("QUORL_SEED_DIR");
+    if (!dir) return 0;
+    const auto seeds = testing_support::ParserSeedCorpus();
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        std::ofstream out(std::string(dir) + "/seed_" + std::to_string(i) + ".gif", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(seeds[i].data()), std::streamsize(seeds[i].size()));
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string broken = testing_support::ParseArbitraryBytes(data, size);
+    if (!broken.empty()) {
+        std::fprintf(stderr, "parser left a broken result: %s\n", broken.c_str());
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,309 @@
+// The frame strip builder: decodes every frame once into colour indices in one 8-bit DIB
+// section, frame i at x = StripX, and decides whether the control draws through a canvas
+// and whether that canvas needs a mask.
+//
+// The control has no GIF decoder of its own. Each frame is cut out of GIFBuffer into
+// FrameGIF as a stand-alone one-frame GIF whose colour tables are replaced by the index
+// table (entry k = red 0, green 0, blue k); the picture loader decodes it and the picture
+// is rendered into the strip, whose own colour table is the same index table. Every strip
+// pixel thus holds the frame's colour index; real colours enter the strip's colour table
+// only when a frame is drawn.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+
+#include "gif_control/ucAniGIF.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
+#include "platform/ole/picture.h"
+#include "platform/user/user.h"
+
+namespace anigif {
+
+namespace {
+
+// The one-frame GIF, 1-based positions:
+//   1-6     signature and version, as stored
+//   7-10    logical screen width and height: the frame's own (copies of P+5..P+8)
+//   11      packed field Or 0x87: a global table of 256 entries
+//   12-13   background index and aspect ratio, as stored
+//   14-781  global colour table: the index table
+//   782-789 the graphic control extension as stored, transparent flag cleared (if any)
+//   P       image separator (P = 790 with an extension, 782 without)
+//   P+1-P+4 image left and top: 0
+//   P+5-P+8 image width and height, as stored
+//   P+9     image packed field, as stored
+//   P+10..  a local table of n entries: the first n entries of the index table
+//   ..P+L-1 LZW code size and data sub-blocks, as stored
+//   P+L     trailer
+constexpr int32_t kHeaderBytes = 13;
+constexpr int32_t kGlobalTableAt = 14;
+constexpr int32_t kIndexTableBytes = 768;
+constexpr int32_t kExtensionAt = 782;
+constexpr int32_t kExtensionBytes = 8;
+constexpr int32_t kImageAtAfterExtension = 790;
+constexpr int32_t kFrameGIFSlack = 790;  // FrameGIF = largest image block + this
+constexpr uint8_t kGlobalTable256 = 0x87;
+constexpr uint8_t kTransparentFlag = 0x01;
+constexpr uint8_t kTrailer = 0x3B;
+constexpr int32_t kMirrorMark = 0x20;  // Mirrored bit 5: frame 1 of a pending build is flipped
+
+// The index table as GIF colour-table bytes: entry k = 0, 0, k.
+const std::array<uint8_t, kIndexTableBytes>& IndexPalette() {
+    static const auto table = [] {
+        std::array<uint8_t, kIndexTableBytes> t{};
+        for (int k = 0; k < 256; ++k) t[std::size_t(3 * k + 2)] = uint8_t(k);
+        return t;
+    }();
+    return table;
+}
+
+// The index table as RGBQUAD entries: entry k = blue k.
+const std::array<gdi::RGBQUAD, 256>& IndexQuads() {
+    static const auto table = [] {
+        std::array<gdi::RGBQUAD, 256> t{};
+        for (int k = 0; k < 256; ++k) t[std::size_t(k)] = {uint8_t(k), 0, 0, 0};
+        return t;
+    }();
+    return table;
+}
+
+// Copies n bytes into dst from position at on; both ends are checked against dst's bounds.
+void CopyInto(rt::ByteArray& dst, int32_t at, const uint8_t* src, int32_t n) {
+    if (n <= 0) return;
+    dst.Ptr(int64_t(at) + n - 1);  // raises error 9 when the copy would run past the end
+    std::memmove(dst.Ptr(at), src, std::size_t(n));
+}
+
+// The first pass's scan over all frames.
+struct FrameScan {
+    int32_t totalWidth = 0;
+    int32_t maxHeight = 0;
+    int32_t maxBlockLen = 0;
+    bool anyTransparent = false;
+    bool allRestoreBackground = true;
+    bool needMask = false;
+};
+
+FrameScan ScanFrames(const rt::Array<FrameRecord>& frames, const rt::Array<ImageBlock>& blocks) {
+    FrameScan s;
+    for (int32_t i = 1; i <= frames.UBound(); ++i) {
+        const FrameRecord& f = frames(i);
+        s.totalWidth = rt::Add32(s.totalWidth, f.Width);
+        s.maxHeight = std::max(s.maxHeight, f.Height);
+        s.anyTransparent = s.anyTransparent || f.Transparent == 1;
+        s.maxBlockLen = std::max(s.maxBlockLen, blocks(i).Length);
+        if (f.Disposal <= 1) s.allRestoreBackground = false;
+        if (f.Disposal == 2) s.needMask = true;
+        if (f.Disposal == 3) s.allRestoreBackground = false, s.needMask = true;
+    }
+    return s;
+}
+
+}  // namespace
+
+// The passes of one build and their steps.
+struct FrameStripBuilder {
+    ucAniGIF& c;
+
+    int32_t FrameCount() const { return c.Frames.UBound(); }
+
+    Bool16 FirstPass(Bool16& firstPass) {
+        c.Mirrored &= ~kMirrorMark;  // whatever build left it: frame 1 here is not flipped yet
+        FrameScan scan = ScanFrames(c.Frames, c.ImageBlocks);
+        int32_t stripWidth = scan.totalWidth, stripHeight = scan.maxHeight;
+        const FrameRecord& first = c.Frames(1);
+        if (!c.IsUserMode() || FrameCount() == 1) {
+            stripWidth = first.Width;
+            stripHeight = first.Height;
+            scan.needMask = false;
+        } else if (scan.allRestoreBackground) {
+            scan.needMask = false;
+        } else {
+            // Transparent pixels of frame 1, or areas frame 1 leaves uncovered while some
+            // frame is transparent, must let the background show: the canvas needs a mask.
+            const bool partialFirst = first.Width != c.Header.GifWidth || first.Height != c.Header.GifHeight;
+            scan.needMask = scan.needMask || first.Transparent == 1 || (scan.anyTransparent && partialFirst);
+            if (!c.CreateCanvasDIBs(scan.needMask)) return false;
+        }
+        if (!MakeStrip(stripWidth, stripHeight)) return false;
+        if (scan.anyTransparent || scan.needMask) c.MaskPalette.ReDim(0, 255);
+        PrepareFrameGIF(scan.maxBlockLen);
+        DecodeFrames(1, 1);
+        // Frame 1 takes the mirror style before the layout step first paints it, so that it
+        // never shows, nor lies on the canvas, unmirrored; the mark makes the finishing
+        // steps leave it alone.
+        c.MirrorFrames(0, true, false);
+        c.Mirrored |= kMirrorMark;
+        return AfterFirstPass(firstPass);
+    }
+
+    Bool16 LaterPass() {
+        const int32_t n = FrameCount();
+        // A paint of frame 1 since the first pass loaded real colours into the strip.
+        if (n > 1) gdi::SetDIBColorTable(c.IndexedDC, 0, 256, IndexQuads().data());
+        DecodeFrames(2, n);
+        return Finish();
+    }
+
+    bool MakeStrip(int32_t width, int32_t height) {
+        gdi::BITMAPINFO info{};
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;  // positive: bottom-up
+        info.bmiHeader.biBitCount = 8;
+        info.bmiHeader.biClrUsed = 256;
+        std::copy(IndexQuads().begin(), IndexQuads().end(), info.bmiColors);
+        const HDC screen = user::GetDC(0);
+        c.IndexedDC = gdi::CreateCompatibleDC(screen);
+        if (c.IndexedDC != 0) {
+            void* bits = nullptr;
+            c.IndexedDIB = gdi::CreateDIBSection(screen, &info, gdi::DIB_RGB_COLORS, &bits, 0, 0);
+            c.IndexedBits = static_cast<uint8_t*>(bits);
+            if (c.IndexedDIB == 0) {
+                gdi::DeleteDC(c.IndexedDC);
+                c.IndexedDC = 0;
+            }
+        }
+        user::ReleaseDC(0, screen);
+        if (c.IndexedDC == 0 || c.IndexedDIB == 0) return false;
+        c.IndexedOldBitmap = gdi::SelectObject(c.IndexedDC, c.IndexedDIB);
+        return true;
+    }
+
+    // Positions 1 to 781 are the same for every frame and are written once.
+    void PrepareFrameGIF(int32_t maxBlockLen) {
+        c.FrameGIF.ReDim(1, rt::Add32(maxBlockLen, kFrameGIFSlack));
+        c.GIFBuffer.Ptr(kHeaderBytes);  // error 9 unless the file holds the 13 header bytes
+        CopyInto(c.FrameGIF, 1, c.GIFBuffer.Ptr(1), kHeaderBytes);
+        CopyInto(c.FrameGIF, kGlobalTableAt, IndexPalette().data(), kIndexTableBytes);
+        c.FrameGIF(11) |= kGlobalTable256;
+    }
+
+    // Writes frame i's one-frame GIF into FrameGIF; returns the bytes to hand over (P + L).
+    int32_t AssembleFrameGIF(int32_t i) {
+        const FrameRecord& f = c.Frames(i);
+        const ImageBlock& block = c.ImageBlocks(i);
+        int32_t p = kExtensionAt;
+        if (block.Start != f.FrameStart) {
+            // The parser recorded the graphic control extension's position in FrameStart.
+            // With its transparent flag clear the loader keeps the transparent index as it
+            // is, like any other index.
+            c.GIFBuffer.Ptr(int64_t(f.FrameStart) + kExtensionBytes - 1);
+            CopyInto(c.FrameGIF, kExtensionAt, c.GIFBuffer.Ptr(f.FrameStart), kExtensionBytes);
+            c.FrameGIF(kExtensionAt + 3) &= uint8_t(~kTransparentFlag);
+            p = kImageAtAfterExtension;
+        }
+        const int32_t length = block.Length;
+        c.GIFBuffer.Ptr(int64_t(block.Start) + length - 1);
+        CopyInto(c.FrameGIF, p, c.GIFBuffer.Ptr(block.Start), length);
+        for (int32_t k = 1; k <= 4; ++k) c.FrameGIF(p + k) = 0;  // image left and top
+        for (int32_t k = 0; k < 4; ++k) c.FrameGIF(7 + k) = c.FrameGIF(p + 5 + k);
+        if (f.ColorTableSlot != 0) {
+            // Every index k of a local table still decodes to blue k.
+            const int32_t entries = c.Pow2((c.FrameGIF(p + 9) & 7) + 1);
+            CopyInto(c.FrameGIF, p + 10, IndexPalette().data(), 3 * entries);
+        }
+        const int32_t end = rt::Add32(p, length);
+        c.FrameGIF(end) = kTrailer;
+        return end;
+    }
+
+    // The frame loop of both passes.
+    void DecodeFrames(int32_t first, int32_t last) {
+        c.LoadedTableSlot = -1;  // the strip's table holds no frame's colours
+        for (int32_t i = first; i <= last; ++i) {
+            const int32_t byteCount = AssembleFrameGIF(i);
+            FrameRecord& f = c.Frames(i);
+            f.StripX = i == 1 ? 0 : rt::Add32(c.Frames(i - 1).StripX, c.Frames(i - 1).Width);
+            const ole::PictureRef picture = c.PictureFromBytes(c.FrameGIF, byteCount);
+            if (!picture) continue;  // a rejected frame keeps index 0
+            // From the bottom edge with a negative height: the frame goes in upright.
+            picture->Render(c.IndexedDC, f.StripX, 0, f.Width, f.Height, 0, picture->Height(), picture->Width(),
+                            -picture->Height(), nullptr);
+        }
+    }
+
+    Bool16 AfterFirstPass(Bool16& firstPass) {
+        c.CurrentFrame = 1;
+        if (!c.IsUserMode()) {
+            // The control takes the overall size once; the stored mode stays for later
+            // resizes by the designer.
+            const int32_t saved = c.StretchMode;
+            c.StretchMode = 4;
+            try {
+                c.UserControl_Resize();
+            } catch (...) {
+                c.StretchMode = saved;
+                throw;
+            }
+            c.StretchMode = saved;
+            return Finish();
+        }
+        c.UserControl_Resize();  // frame 1 shows at once
+        if (c.DelayAnimation == 0) {
+            firstPass = false;
+            c.BuildFrameStrip(firstPass);
+            return true;
+        }
+        if (FrameCount() == 1) return Finish();
+        if (c.SetAnimationTimer(true, true)) return true;
+        // No timer callback: playback cut the GIF down to frame 1, a still picture.
+        return Finish();
+    }
+
+    Bool16 Finish() {
+        c.FrameGIF.Erase();
+        c.Pow2.Erase();
+        c.ImageBlocks.Erase();
+        const bool userMode = c.IsUserMode();
+        c.MirrorFrames(0, !userMode, false);
+        if (!userMode) return true;
+        c.GIFBuffer.Erase();
+        if (c.DelayAnimation & 2) {
+            c.RaiseFrameChanged(1, false);
+        } else {
+            c.LoopsRemaining = rt::CInt16(c.Header.Loops);  // error 6 above 32767: nothing plays
+            c.SetAnimationTimer(true, false);
+        }
+        return true;
+    }
+};
+
+Bool16 ucAniGIF::BuildFrameStrip(Bool16& FirstPass) {
+    FrameStripBuilder builder{*this};
+    try {
+        return FirstPass ? builder.FirstPass(FirstPass) : builder.LaterPass();
+    } catch (const rt::RuntimeError&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+ole::PictureRef ucAniGIF::PictureFromBytes(const rt::ByteArray& Bytes, int32_t ByteCount) {
+    const uint8_t* from = Bytes.Ptr(Bytes.LBound());  // error 9 for an array without elements
+    if (ByteCount < 1) return nullptr;
+    Bytes.Ptr(int64_t(Bytes.LBound()) + ByteCount - 1);
+    const HGLOBAL block = kernel::GlobalAlloc(kernel::GMEM_MOVEABLE, std::size_t(ByteCount));
+    if (block == 0) return nullptr;
+    void* to = kernel::GlobalLock(block);
+    if (to == nullptr) {
+        kernel::GlobalFree(block);
+        return nullptr;
+    }
+    kernel::RtlMoveMemory(to, from, std::size_t(ByteCount));
+    kernel::GlobalUnlock(block);
+    ole::StreamRef stream;
+    if (ole::CreateStreamOnHGlobal(block, true, &stream) != ole::S_OK) {
+        kernel::GlobalFree(block);
+        return nullptr;
+    }
+    // From here the stream owns the block. The loader's result is not needed: a picture it
+    // cannot load stays none.
+    ole::PictureRef picture;
+    ole::OleLoadPicture(stream, 0, false, &picture);
+    return picture;
+}
+
+}  // namespace anigif

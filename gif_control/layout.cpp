@@ -1,0 +1,151 @@
+// Scale factors and layout: from the Stretch mode, the AutoSize flag, the control's inner
+// size and the overall GIF size, the two factors the renderer draws with and the size the
+// control should have; a wanted size that differs from the present one resizes the control
+// through its host.
+#include <cmath>
+#include <exception>
+
+#include "gif_control/ucAniGIF.h"
+
+namespace anigif {
+
+namespace {
+
+constexpr int32_t kAutoSizeBit = 8;
+constexpr int32_t kModeActualSize = 0;
+constexpr int32_t kModeFill = 2;
+constexpr int32_t kModeShrinkOnly = 3;
+constexpr int32_t kModeImageSize = 4;
+
+int32_t Nearest(double v) { return rt::CInt32(v); }
+
+// Restores the resize mark's negation of GifHeight on every way out of the layout step.
+struct ResizeMark {
+    int32_t& height;
+    explicit ResizeMark(int32_t& h) : height(h) { height = -height; }
+    ~ResizeMark() { height = -height; }
+    ResizeMark(const ResizeMark&) = delete;
+    ResizeMark& operator=(const ResizeMark&) = delete;
+};
+
+}  // namespace
+
+void ucAniGIF::CalcScaleFactors(int32_t& WantWidth, int32_t& WantHeight) {
+    if (CurrentFrame == 0) return;
+    const int32_t w = Nearest(UserControl.ScaleWidth());
+    const int32_t h = Nearest(UserControl.ScaleHeight());
+    const int32_t mode = StretchMode & ~kAutoSizeBit;
+    float& sx = Header.ScaleFactorX;
+    float& sy = Header.ScaleFactorY;
+    if (mode == kModeActualSize || mode == kModeImageSize) {
+        sx = sy = 1.0f;
+        WantWidth = mode == kModeImageSize ? Header.GifWidth : w;
+        WantHeight = mode == kModeImageSize ? Header.GifHeight : h;
+        return;
+    }
+    WantWidth = w;
+    WantHeight = h;
+    // A loaded GIF is at least 1 x 1; should that ever not hold, keep the factors rather
+    // than divide by zero, and want the present size (the layout step then only repaints).
+    if (Header.GifWidth <= 0 || Header.GifHeight <= 0) return;
+    sx = float(double(w) / Header.GifWidth);
+    sy = float(double(h) / Header.GifHeight);
+    if (mode == kModeShrinkOnly && sx > 1.0f && sy > 1.0f) {
+        sx = sy = 1.0f;
+    } else if (mode != kModeFill) {
+        // Fit, keeping the aspect ratio: both take the smaller factor.
+        if (!(sx > sy))
+            sy = sx;
+        else
+            sx = sy;
+    }
+    if (StretchMode & kAutoSizeBit) {
+        WantWidth = Nearest(double(sx) * Header.GifWidth);
+        WantHeight = Nearest(double(sy) * Header.GifHeight);
+    }
+}
+
+void ucAniGIF::UserControl_Resize() {
+    // The resize mark turns the nested Resize that the host raises inside Size into a no-op.
+    if (CurrentFrame == 0 || Header.GifHeight < 0) return;
+    const int32_t w = Nearest(UserControl.ScaleWidth());
+    const int32_t h = Nearest(UserControl.ScaleHeight());
+    int32_t wantWidth = w, wantHeight = h;
+    CalcScaleFactors(wantWidth, wantHeight);
+    if (w == wantWidth && h == wantHeight) {
+        UserControl.Refresh();
+        return;
+    }
+    ResizeMark mark(Header.GifHeight);
+    UserControl.Size(UserControl.ScaleX(float(wantWidth), rt::kUnitPixels, rt::kUnitTwips),
+                     UserControl.ScaleY(float(wantHeight), rt::kUnitPixels, rt::kUnitTwips));
+    if (double(UserControl.ScaleWidth()) == wantWidth && double(UserControl.ScaleHeight()) == wantHeight) return;
+    // The container did not take the size: ask the extender, in the container's units and
+    // unrounded. Either write may fail without stopping the other.
+    auto writeExtender = [&](const char* name, bool horizontal, int32_t pixels) {
+        try {
+            const float units = horizontal ? UserControl.ScaleX(float(pixels), rt::kUnitPixels, rt::kUnitContainerSize)
+                                           : UserControl.ScaleY(float(pixels), rt::kUnitPixels, rt::kUnitContainerSize);
+            UserControl.SetExtenderProperty(name, rt::Variant(units));
+        } catch (const rt::RuntimeError&) {
+        } catch (const std::exception&) {
+        }
+    };
+    writeExtender("Width", true, wantWidth);
+    writeExtender("Height", false, wantHeight);
+}
+
+void ucAniGIF::UserControl_Show() {
+    if (UserControl.hWnd() != 0 && !IsWindowed) {
+        IsWindowed = true;
+        UserControl.SetBackStyle(1);  // the host draws the control's background opaque
+    }
+    if (Header.ScaleFactorX == 0.0f) {
+        int32_t wantWidth = 0, wantHeight = 0;  // Show never resizes
+        CalcScaleFactors(wantWidth, wantHeight);
+    }
+    // Resumes every pause, from Hide or from Action 2, with the frame's full delay.
+    if (Action == 2) SetAnimationTimer(true, false);
+}
+
+void ucAniGIF::put_Stretch(int32_t& newScale) {
+    if (newScale < 0 || newScale > kModeImageSize) return;
+    if ((StretchMode & ~kAutoSizeBit) == newScale) return;
+    StretchMode = newScale | (StretchMode & kAutoSizeBit);
+    // A pending deferred build is left to finish: the stop that writing back a stopped state
+    // makes would kill its timer, and frames 2 and later would never be built.
+    if (CurrentFrame != 0 && TimerID == DeferredTimerId()) {
+        UserControl_Resize();
+        UserControl.Refresh();
+        UserControl.PropertyChanged("Stretch");
+        return;
+    }
+    int32_t saved = Action;
+    int32_t pause = 2;
+    put_Action(pause);
+    UserControl_Resize();
+    put_Action(saved);  // 0 is the full stop: frame 1, loops refilled, FrameChanged
+    if (saved != 1) UserControl.Refresh();
+    UserControl.PropertyChanged("Stretch");
+}
+
+int32_t ucAniGIF::get_Stretch() { return StretchMode & ~kAutoSizeBit; }
+
+void ucAniGIF::put_AutoSize(Bool16 newValue) {
+    if (bool(newValue) == bool(StretchMode & kAutoSizeBit)) return;
+    StretchMode ^= kAutoSizeBit;
+    if (newValue) UserControl_Resize();  // turning it off keeps the present size
+    UserControl.PropertyChanged("AutoSize");
+}
+
+Bool16 ucAniGIF::get_AutoSize() { return (StretchMode & kAutoSizeBit) != 0; }
+
+int32_t ucAniGIF::get_ActualWidth() {
+    return rt::CInt32(std::floor(double(UserControl.ScaleX(float(Header.GifWidth), rt::kUnitPixels, rt::kUnitContainerSize))));
+}
+
+int32_t ucAniGIF::get_ActualHeight() {
+    return rt::CInt32(std::floor(double(UserControl.ScaleY(float(Header.GifHeight), rt::kUnitPixels, rt::kUnitContainerSize))));
+}
+
+}  // namespace anigif

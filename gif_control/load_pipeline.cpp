@@ -1,0 +1,128 @@
+// The load pipeline and the reset: every source of a GIF ends in LoadGIFFromBuffer, which
+// resets the control, parses GIFBuffer and has the frames built; ClearGIF returns the
+// control to the empty state and is also the first step of termination.
+#include <algorithm>
+#include <exception>
+
+#include "gif_control/ucAniGIF.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
+
+namespace anigif {
+
+namespace {
+
+// Runs one step of the reset; whatever it raises is dropped, so that every later step runs.
+template <typename Step>
+void IgnoringErrors(Step&& step) noexcept {
+    try {
+        step();
+    } catch (const rt::RuntimeError&) {
+    } catch (const std::exception&) {
+    }
+}
+
+// Selects the bitmap the DC held before back into it and deletes what that selection gives
+// back, the DIB section. Should the selection fail, the DIB is deleted once its DC is gone,
+// since a bitmap can only be deleted while no DC holds it.
+void ReleaseSelectedDib(HDC& dc, HBITMAP& dib, HBITMAP& oldBitmap) {
+    HBITMAP orphan = 0;
+    if (dib != 0) {
+        const HGDIOBJ selectedOut = gdi::SelectObject(dc, oldBitmap);
+        if (selectedOut != 0)
+            gdi::DeleteObject(selectedOut);
+        else
+            orphan = dib;
+        dib = 0;
+        oldBitmap = 0;
+    }
+    if (dc != 0) {
+        gdi::DeleteDC(dc);
+        dc = 0;
+    }
+    if (orphan != 0) gdi::DeleteObject(orphan);
+}
+
+}  // namespace
+
+int32_t ucAniGIF::LoadGIFFromBuffer() {
+    ClearGIF();
+    Header = GifHeader{};
+    int32_t count = 0;
+    try {
+        if (GetArrayPointer(GIFBuffer) != nullptr) {
+            Pow2.ReDim(0, 8);
+            Pow2(0) = 1;
+            for (int32_t k = 1; k <= 8; ++k) Pow2(k) = 2 * Pow2(k - 1);
+            count = ParseGIF();
+            if (count != 0) {
+                Scratch.Erase();
+                ParseCursor = 0;  // CallbackAddress 0: the next start builds a new thunk
+                CallbackAddress = 0;
+                Bool16 firstPass = true;
+                if (!BuildFrameStrip(firstPass)) {
+                    count = 0;
+                } else if (IsUserMode() && count == 1) {
+                    // No timer will ever run for a single frame: tell the host it is shown.
+                    RaiseFrameChanged(1, false);
+                }
+            }
+        }
+    } catch (const rt::RuntimeError&) {
+    } catch (const std::exception&) {
+    }
+    if (count != 0) return count;
+
+    GIFBuffer.Erase();
+    ClearGIF();
+    UserControl.Refresh();  // draws no frame: CurrentFrame is 0
+    return 0;
+}
+
+void ucAniGIF::ClearGIF() {
+    // The stop comes first and does not depend on the run mode: no timer may outlive the
+    // thunk released at the end.
+    IgnoringErrors([&] { SetAnimationTimer(false, false); });
+    IgnoringErrors([&] { Frames.Erase(); });
+    Action = 0;
+    CurrentFrame = 0;
+    ParseCursor = 0;
+    CallbackAddress = 0;
+    IgnoringErrors([&] { ReleaseSelectedDib(IndexedDC, IndexedDIB, IndexedOldBitmap); });
+    IgnoringErrors([&] {
+        ReleaseSelectedDib(CanvasDC, CanvasDIB, CanvasOldBitmap);
+        if (MaskDIB != 0) gdi::DeleteObject(MaskDIB);  // never left selected
+        MaskDIB = 0;
+    });
+    IgnoringErrors([&] {
+        ColorTables.Erase();
+        Cached.ColorTables.Erase();
+        MaskPalette.Erase();
+        Pow2.Erase();
+        ImageBlocks.Erase();
+    });
+    ColorTableCount = 0;  // LoadedTableSlot reads 0 until the next build sets -1
+    Cached.ColorTableCount = 0;
+    IgnoringErrors([&] { FreeCallbackThunk(); });
+}
+
+void ucAniGIF::CopyToGIFBuffer(const rt::ByteArray& SourceBytes, int32_t SourceIndex) {
+    const int32_t wanted = GIFBuffer.UBound();  // error 9 while GIFBuffer is not sized
+    if (!SourceBytes.HasStorage() || SourceIndex < SourceBytes.LBound() || SourceIndex > SourceBytes.UBound())
+        rt::RaiseSubscript();
+    if (wanted < 1) return;
+    // Never past the end of the source: a short source leaves GIFBuffer's tail zero.
+    const int64_t available = int64_t(SourceBytes.UBound()) - SourceIndex + 1;
+    const int64_t n = std::min<int64_t>(wanted, available);
+    const uint8_t* from = SourceBytes.Ptr(SourceIndex);
+    std::copy(from, from + n, GIFBuffer.Ptr(1));
+}
+
+void ucAniGIF::UserControl_Terminate() {
+    // The host may no longer answer the run-mode query here; the stop inside ClearGIF does
+    // not ask it, so the timer is killed before the thunk's memory goes.
+    ClearGIF();
+    IgnoringErrors([&] { FreeCallbackThunk(); });
+}
+
+}  // namespace anigif

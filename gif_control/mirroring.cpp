@@ -1,0 +1,176 @@
+// Mirroring: the orientation is baked into the data the renderer draws. Each built frame's
+// pixels are flipped in place in the frame strip and its record's Left and Top are mirrored
+// within the overall size; a style change at run time also flips the canvas and its mask
+// whole, since they hold the composed picture in the overall size's coordinates.
+//
+// The flips are made in the DIB sections' memory rather than by blitting a DC onto itself:
+// the strip holds colour indices, and a blit would map them through whatever colour table
+// the last paint left loaded (real colours with duplicates, or a mask table), which could
+// merge indices. Moving the bits themselves is exact whatever the table holds.
+#include <algorithm>
+#include <utility>
+
+#include "gif_control/ucAniGIF.h"
+#include "platform/gdi/gdi.h"
+
+namespace anigif {
+
+namespace {
+
+constexpr int32_t kFlipLeftRight = 1;
+constexpr int32_t kFlipTopBottom = 2;
+constexpr int32_t kStyleBits = kFlipLeftRight | kFlipTopBottom;
+// Set while a deferred build is pending: frame 1 carries the style already, the frames not
+// yet built carry none.
+constexpr int32_t kFrameOneMark = 0x20;
+
+// A DIB section's pixel memory as the platform lays it out: rows padded to 4 bytes, bottom-up
+// for a positive height; 1-bit pixels with the leftmost in the top bit.
+struct DibView {
+    uint8_t* bits = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;  // rows, always positive here
+    int32_t stride = 0;
+    int32_t bitsPerPixel = 0;
+    bool bottomUp = true;
+
+    bool Valid() const { return bits && width > 0 && height > 0 && stride > 0; }
+    uint8_t* Row(int32_t y) const {
+        return bits + std::ptrdiff_t(stride) * (bottomUp ? height - 1 - y : y);
+    }
+};
+
+struct Span {
+    int32_t x, y, width, height;
+};
+
+bool GetBit(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+void SetBit(uint8_t* row, int32_t x, bool on) {
+    uint8_t bit = uint8_t(0x80u >> (x & 7));
+    row[x >> 3] = on ? uint8_t(row[x >> 3] | bit) : uint8_t(row[x >> 3] & ~bit);
+}
+
+// Swaps pixels a and b of one row.
+void SwapPixels(uint8_t* rowA, int32_t a, uint8_t* rowB, int32_t b, int32_t bitsPerPixel) {
+    if (bitsPerPixel == 1) {
+        bool pa = GetBit(rowA, a), pb = GetBit(rowB, b);
+        SetBit(rowA, a, pb);
+        SetBit(rowB, b, pa);
+        return;
+    }
+    int32_t bytes = bitsPerPixel / 8;
+    std::swap_ranges(rowA + std::ptrdiff_t(a) * bytes, rowA + std::ptrdiff_t(a + 1) * bytes,
+                     rowB + std::ptrdiff_t(b) * bytes);
+}
+
+void ReverseColumns(const DibView& dib, const Span& s) {
+    for (int32_t y = s.y; y < s.y + s.height; ++y) {
+        uint8_t* row = dib.Row(y);
+        if (dib.bitsPerPixel == 8) {
+            std::reverse(row + s.x, row + s.x + s.width);
+            continue;
+        }
+        for (int32_t i = 0; i < s.width / 2; ++i) SwapPixels(row, s.x + i, row, s.x + s.width - 1 - i, dib.bitsPerPixel);
+    }
+}
+
+void ReverseRows(const DibView& dib, const Span& s) {
+    for (int32_t i = 0; i < s.height / 2; ++i) {
+        uint8_t* top = dib.Row(s.y + i);
+        uint8_t* bottom = dib.Row(s.y + s.height - 1 - i);
+        if (dib.bitsPerPixel != 1) {
+            int32_t bytes = dib.bitsPerPixel / 8;
+            std::swap_ranges(top + std::ptrdiff_t(s.x) * bytes, top + std::ptrdiff_t(s.x + s.width) * bytes,
+                             bottom + std::ptrdiff_t(s.x) * bytes);
+            continue;
+        }
+        for (int32_t x = s.x; x < s.x + s.width; ++x) SwapPixels(top, x, bottom, x, 1);
+    }
+}
+
+// Moves every pixel of the span to its mirror position within the span, by the style bits
+// of `flips`; nothing outside the span changes. A span that does not lie inside the DIB is
+// left alone rather than written past the pixel memory.
+void FlipSpan(const DibView& dib, const Span& s, int32_t flips) {
+    if (!dib.Valid() || s.width < 1 || s.height < 1) return;
+    if (s.x < 0 || s.y < 0 || s.x > dib.width - s.width || s.y > dib.height - s.height) return;
+    if (flips & kFlipLeftRight) ReverseColumns(dib, s);
+    if (flips & kFlipTopBottom) ReverseRows(dib, s);
+}
+
+}  // namespace
+
+void ucAniGIF::MirrorFrames(int32_t OldStyle, Bool16 FirstOnly, Bool16 IncludeCanvas) {
+    int32_t first = 1;
+    if (Mirrored & kFrameOneMark) {
+        // Frame 1 of this build took the style in its first pass.
+        Mirrored &= ~kFrameOneMark;
+        first = 2;
+    }
+    int32_t flips = (OldStyle ^ Mirrored) & kStyleBits;
+    if (flips == 0) return;
+    int32_t last = FirstOnly ? 1 : Frames.UBound();
+
+    DibView strip;
+    gdi::BITMAPINFO info{};
+    if (IndexedBits && gdi::GetDIBits(IndexedDC, IndexedDIB, 0, 0, nullptr, &info, gdi::DIB_RGB_COLORS) &&
+        info.bmiHeader.biBitCount == 8) {
+        int32_t h = info.bmiHeader.biHeight;
+        strip = {IndexedBits, info.bmiHeader.biWidth, h < 0 ? -h : h, BytesPerScanline(8, info.bmiHeader.biWidth), 8,
+                 h > 0};
+    }
+    for (int32_t i = first; i <= last; ++i) {
+        FrameRecord& f = Frames(i);
+        FlipSpan(strip, {f.StripX, 0, f.Width, f.Height}, flips);
+        if (flips & kFlipLeftRight) f.Left = Header.GifWidth - (f.Left + f.Width);
+        if (flips & kFlipTopBottom) f.Top = Header.GifHeight - (f.Top + f.Height);
+    }
+
+    if (!IncludeCanvas || !CanvasDIB) return;
+    Span whole{0, 0, Header.GifWidth, Header.GifHeight};
+    FlipSpan({CanvasBits, Header.GifWidth, Header.GifHeight, BytesPerScanline(24, Header.GifWidth), 24, true}, whole,
+             flips);
+    if (MaskDIB)
+        FlipSpan({MaskBits, Header.GifWidth, Header.GifHeight, BytesPerScanline(1, Header.GifWidth), 1, true}, whole,
+                 flips);
+}
+
+void ucAniGIF::put_Mirrored(int32_t& MirrorStyle) {
+    if (MirrorStyle < 0 || MirrorStyle > kStyleBits) return;
+    if (CurrentFrame == 0) {
+        // Takes effect with the next load, which mirrors every frame as it builds it.
+        Mirrored = MirrorStyle;
+        UserControl.PropertyChanged("Mirrored");
+        return;
+    }
+    if (MirrorStyle == Mirrored) return;
+
+    int32_t found = Action;
+    int32_t pause = 2;
+    put_Action(pause);
+    bool pending = (Mirrored & kFrameOneMark) != 0;
+    if (pending) {
+        // Only frame 1 is built: flip it with the canvas and mask, and keep the mark so that
+        // the finishing pass takes frames 2 to the last from no mirroring to the new style.
+        Mirrored &= ~kFrameOneMark;
+        MirrorFrames(MirrorStyle, true, true);
+        Mirrored = MirrorStyle | kFrameOneMark;
+    } else {
+        // A design environment builds frame 1 alone and makes no canvas.
+        Bool16 userMode = IsUserMode();
+        MirrorFrames(MirrorStyle, !userMode, userMode);
+        Mirrored = MirrorStyle;
+    }
+    if (found == 1) {
+        // Starts the frame shown anew with its full delay; the next frame shows the change.
+        int32_t play = 1;
+        put_Action(play);
+    } else {
+        UserControl.Refresh();
+    }
+    UserControl.PropertyChanged("Mirrored");
+}
+
+int32_t ucAniGIF::get_Mirrored() { return Mirrored; }
+
+}  // namespace anigif

@@ -1,0 +1,319 @@
+// The renderer: draws the current frame into the control, straight from the frame strip or
+// composed on a 24-bit canvas with a 1-bit transparency mask, where the GIF's disposal
+// methods are applied.
+//
+// Colours: the strip holds colour indices; a frame's real colours are loaded into the
+// strip's colour table just before it is drawn, and LoadedTableSlot remembers which slot's
+// colours are loaded unchanged (-1 = anything else), so that a run of opaque frames sharing
+// one table loads it once. A transparent frame is drawn in two passes: its mask (the
+// MaskPalette with white at the transparent index) ANDed on, then its colours with the
+// transparent index black ORed on.
+//
+// Canvas and mask: wherever the mask holds 1 (transparent) the canvas holds black, so ANDing
+// the mask and then ORing the canvas leaves the target untouched there. Clearing, drawing a
+// frame and disposal method 2 all keep that pairing.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "gif_control/ucAniGIF.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/user.h"
+
+namespace anigif {
+
+namespace {
+
+constexpr int kWindowFrameColor = 6;  // the outline's system colour (0x80000006)
+
+// The nearest 32-bit integer, halves to even; error 6 outside the range.
+int32_t Nearest(double v) { return rt::CInt32(v); }
+
+// Where one drawing reads from: a DC and a source rectangle.
+struct Source {
+    HDC dc = 0;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+void Draw(HDC target, Bool16 scaled, const DestRect& to, const Source& from, uint32_t rop) {
+    if (scaled)
+        gdi::StretchBlt(target, to.X, to.Y, to.Width, to.Height, from.dc, from.x, from.y, from.width, from.height, rop);
+    else
+        gdi::BitBlt(target, to.X, to.Y, to.Width, to.Height, from.dc, from.x, from.y, rop);
+}
+
+int32_t ColorCount(const rt::Array<int32_t>& tables, int32_t slot) {
+    return std::clamp(tables(256, slot), 0, 256);
+}
+
+// Loads entries 0 to n - 1 of a colour-table slot into the strip; `black` (when within
+// them) is loaded as black while the stored table keeps its colour.
+void LoadSlotColors(HDC strip, const rt::Array<int32_t>& tables, int32_t slot, int32_t n, int32_t black) {
+    std::array<gdi::RGBQUAD, 256> quads{};
+    if (n > 0) std::memcpy(quads.data(), &tables(0, slot), std::size_t(n) * sizeof(int32_t));
+    if (black >= 0 && black < n) quads[std::size_t(black)] = {0, 0, 0, 0};
+    gdi::SetDIBColorTable(strip, 0, uint32_t(n), quads.data());
+}
+
+// Loads n entries of the all-black MaskPalette with the entry at `white` made white for
+// this one load (white < 0: unchanged); the stored table stays all black.
+void LoadMaskTable(HDC strip, const rt::Array<int32_t>& maskPalette, int32_t n, int32_t white) {
+    std::array<gdi::RGBQUAD, 256> quads{};
+    if (n > 0) std::memcpy(quads.data(), &maskPalette(0), std::size_t(n) * sizeof(int32_t));
+    if (white >= 0 && white < 256) quads[std::size_t(white)] = {0xFF, 0xFF, 0xFF, 0};
+    gdi::SetDIBColorTable(strip, 0, uint32_t(n), quads.data());
+}
+
+// A frame rectangle cut to the canvas, in pixels; right and bottom exclusive.
+struct Span {
+    int32_t x0, y0, x1, y1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Span ClipToCanvas(const FrameRecord& f, const GifHeader& h) {
+    return {std::max(f.Left, 0), std::max(f.Top, 0), int32_t(std::min<int64_t>(int64_t(f.Left) + f.Width, h.GifWidth)),
+            int32_t(std::min<int64_t>(int64_t(f.Top) + f.Height, h.GifHeight))};
+}
+
+// One bottom-up DIB's memory: image row y (0 = top) is memory row height - 1 - y.
+struct DibRows {
+    uint8_t* bits;
+    int32_t stride;
+    int32_t height;
+    uint8_t* Row(int32_t y) const { return bits + std::size_t(height - 1 - y) * std::size_t(stride); }
+};
+
+// Saves (or, with restore, writes back) the canvas bytes of the frame's pixels, top row first.
+void CopyCanvasRect(const DibRows& canvas, const Span& s, std::vector<uint8_t>& save, bool restore) {
+    const std::size_t rowBytes = 3 * std::size_t(s.x1 - s.x0);
+    if (!restore) save.resize(rowBytes * std::size_t(s.y1 - s.y0));
+    uint8_t* saved = save.data();
+    for (int32_t y = s.y0; y < s.y1; ++y, saved += rowBytes) {
+        uint8_t* pixels = canvas.Row(y) + 3 * std::size_t(s.x0);
+        if (restore)
+            std::memcpy(pixels, saved, rowBytes);
+        else
+            std::memcpy(saved, pixels, rowBytes);
+    }
+}
+
+// The same for the mask: whole bytes are kept, but only the bits of the frame's columns are
+// written back, so pixels beside a frame whose Left is not a multiple of 8 stay as they are.
+void CopyMaskRect(const DibRows& mask, const Span& s, std::vector<uint8_t>& save, bool restore) {
+    const int32_t b0 = s.x0 / 8, b1 = (s.x1 - 1) / 8;
+    const std::size_t rowBytes = std::size_t(b1 - b0 + 1);
+    const uint8_t firstMask = uint8_t(0xFF >> (s.x0 % 8));
+    const uint8_t lastMask = uint8_t(0xFF << (7 - (s.x1 - 1) % 8));
+    if (!restore) save.resize(rowBytes * std::size_t(s.y1 - s.y0));
+    uint8_t* saved = save.data();
+    for (int32_t y = s.y0; y < s.y1; ++y, saved += rowBytes) {
+        uint8_t* bytes = mask.Row(y) + b0;
+        if (!restore) {
+            std::memcpy(saved, bytes, rowBytes);
+            continue;
+        }
+        for (std::size_t b = 0; b < rowBytes; ++b) {
+            uint8_t keep = 0xFF;
+            if (b == 0) keep &= firstMask;
+            if (b == rowBytes - 1) keep &= lastMask;
+            bytes[b] = uint8_t((bytes[b] & ~keep) | (saved[b] & keep));
+        }
+    }
+}
+
+}  // namespace
+
+// The drawing steps that need the control's state.
+struct FramePainter {
+    ucAniGIF& c;
+
+    DibRows CanvasRows() const { return {c.CanvasBits, c.BytesPerScanline(24, c.Header.GifWidth), c.Header.GifHeight}; }
+    DibRows MaskRows() const { return {c.MaskBits, c.BytesPerScanline(1, c.Header.GifWidth), c.Header.GifHeight}; }
+
+    void FillBackground(HDC dc) {
+        const int32_t back = c.UserControl.BackColor();
+        const COLORREF color = back >= 0 ? COLORREF(back) : user::GetSysColor(back & 0xFF);
+        const gdi::RECT area{0, 0, Nearest(double(c.Header.ScaleFactorX) * c.Header.GifWidth),
+                             Nearest(double(c.Header.ScaleFactorY) * c.Header.GifHeight)};
+        const HBRUSH brush = gdi::CreateSolidBrush(color);
+        user::FillRect(dc, &area, brush);
+        gdi::DeleteObject(brush);
+    }
+
+    // The canvas as a source; with a mask its first pass is drawn here. Returns the final
+    // pass's raster operation.
+    uint32_t PrepareCanvas(HDC target, Bool16 scaled, const DestRect& to, Source& from) {
+        from = {c.CanvasDC, 0, 0, c.Header.GifWidth, c.Header.GifHeight};
+        if (c.MaskDIB == 0) return gdi::SRCCOPY;
+        gdi::SelectObject(c.CanvasDC, c.MaskDIB);
+        Draw(target, scaled, to, from, gdi::SRCAND);
+        gdi::SelectObject(c.CanvasDC, c.CanvasDIB);
+        return gdi::SRCPAINT;
+    }
+
+    // A strip frame as a source: the mask pass of a transparent frame, then its real colours
+    // loaded as the LoadedTableSlot rule asks. Returns the final pass's raster operation.
+    uint32_t PrepareStripFrame(int32_t k, HDC target, Bool16 scaled, const DestRect& to, Source& from) {
+        const FrameRecord& f = c.Frames(k);
+        from = {c.IndexedDC, f.StripX, 0, f.Width, f.Height};
+        const int32_t n = ColorCount(c.ColorTables, f.ColorTableSlot);
+        const bool transparent = f.Transparent == 1;
+        uint32_t rop = gdi::SRCCOPY;
+        if (transparent) {
+            LoadMaskTable(c.IndexedDC, c.MaskPalette, n, f.TransparentIndex);
+            Draw(target, scaled, to, from, gdi::SRCAND);
+            rop = gdi::SRCPAINT;
+        }
+        if (transparent || f.ColorTableSlot != c.LoadedTableSlot)
+            LoadSlotColors(c.IndexedDC, c.ColorTables, f.ColorTableSlot, n, transparent ? f.TransparentIndex : -1);
+        c.LoadedTableSlot = transparent ? -1 : f.ColorTableSlot;
+        return rop;
+    }
+
+    // Draws frame f's mask into the canvas mask: its drawn pixels become 0, its transparent
+    // pixels keep their bits.
+    void DrawFrameMask(const FrameRecord& f) {
+        const int32_t n = ColorCount(c.ColorTables, f.ColorTableSlot);
+        const bool transparent = f.Transparent == 1;
+        gdi::SelectObject(c.CanvasDC, c.MaskDIB);
+        LoadMaskTable(c.IndexedDC, c.MaskPalette, n, transparent ? int32_t(f.TransparentIndex) : -1);
+        gdi::BitBlt(c.CanvasDC, f.Left, f.Top, f.Width, f.Height, c.IndexedDC, f.StripX, 0,
+                    transparent ? gdi::SRCAND : gdi::SRCCOPY);
+        gdi::SelectObject(c.CanvasDC, c.CanvasDIB);
+        c.LoadedTableSlot = -1;
+    }
+
+    void ClearCanvas() {
+        const int32_t h = c.Header.GifHeight;
+        std::memset(c.CanvasBits, 0, std::size_t(rt::Mul32(h, c.BytesPerScanline(24, c.Header.GifWidth))));
+        if (c.MaskDIB != 0)
+            std::memset(c.MaskBits, 0xFF, std::size_t(rt::Mul32(h, c.BytesPerScanline(1, c.Header.GifWidth))));
+    }
+
+    // Disposal method 2: the frame's area is empty (black) and transparent (white) again.
+    void RestoreBackground(const FrameRecord& f) {
+        const gdi::RECT area{f.Left, f.Top, rt::Add32(f.Left, f.Width), rt::Add32(f.Top, f.Height)};
+        user::FillRect(c.CanvasDC, &area, gdi::GetStockObject(gdi::BLACK_BRUSH));
+        if (c.MaskDIB == 0) return;
+        gdi::SelectObject(c.CanvasDC, c.MaskDIB);
+        user::FillRect(c.CanvasDC, &area, gdi::GetStockObject(gdi::WHITE_BRUSH));
+        gdi::SelectObject(c.CanvasDC, c.CanvasDIB);
+    }
+
+    void SaveOrRestore(const FrameRecord& f, std::vector<uint8_t>& maskSave, std::vector<uint8_t>& imageSave,
+                       bool restore) {
+        const Span s = ClipToCanvas(f, c.Header);
+        if (s.empty()) return;
+        CopyCanvasRect(CanvasRows(), s, imageSave, restore);
+        if (c.MaskDIB != 0) CopyMaskRect(MaskRows(), s, maskSave, restore);
+    }
+};
+
+void ucAniGIF::UserControl_Paint() {
+    const HDC dc = UserControl.hDC();
+    PaintFrame(CurrentFrame, dc);
+    if (IsUserMode()) return;
+    // The design environment's dotted outline in the window-frame colour, also without a GIF.
+    gdi::SetPen(dc, gdi::PS_DOT, user::GetSysColor(kWindowFrameColor));
+    gdi::Rectangle(dc, 0, 0, Nearest(UserControl.ScaleWidth()), Nearest(UserControl.ScaleHeight()));
+}
+
+Bool16 ucAniGIF::PaintFrame(int32_t FrameIndex, HDC hDC) {
+    if (FrameIndex == 0) return false;
+    // While the layout step resizes the control GifHeight is negated; nothing may be drawn
+    // with it, so a paint the host makes meanwhile draws nothing.
+    if (Header.GifHeight < 0) return true;
+    const FrameRecord f = Frames(FrameIndex);
+    const Bool16 scaled = Header.ScaleFactorX != 1.0f || Header.ScaleFactorY != 1.0f;
+    try {
+        if (CanvasDIB == 0) {
+            const double sx = Header.ScaleFactorX, sy = Header.ScaleFactorY;
+            BlitFrame(FrameIndex, hDC, scaled,
+                      {Nearest(sx * rt::Add32(OffsetX, f.Left)), Nearest(sy * rt::Add32(OffsetY, f.Top)),
+                       Nearest(sx * f.Width), Nearest(sy * f.Height)});
+            return true;
+        }
+        std::vector<uint8_t> maskSave, imageSave;
+        UpdateCanvas(FrameIndex, false, maskSave, imageSave);
+        BlitFrame(FrameIndex, CanvasDC, false, {f.Left, f.Top, f.Width, f.Height});
+        BlitFrame(-FrameIndex, hDC, scaled,
+                  {OffsetX, OffsetY, Nearest(UserControl.ScaleWidth()), Nearest(UserControl.ScaleHeight())});
+        if (f.Disposal == 2 || f.Disposal == 3) UpdateCanvas(FrameIndex, true, maskSave, imageSave);
+    } catch (const rt::RuntimeError& e) {
+        // Offsets so large that a position leaves the 32-bit range: nothing more is drawn.
+        if (e.number() != rt::kErrOverflow) throw;
+    }
+    return true;
+}
+
+void ucAniGIF::BlitFrame(int32_t Frame, HDC hDC, Bool16 Scaled, const DestRect& Rect) {
+    if (Rect.Width < 1 || Rect.Height < 1) return;
+    FramePainter painter{*this};
+    int oldMode = 0;
+    gdi::POINT oldOrigin{0, 0};
+    if (Scaled) {
+        oldMode = gdi::SetStretchBltMode(hDC, gdi::HALFTONE);
+        gdi::SetBrushOrgEx(hDC, 0, 0, &oldOrigin);
+    }
+    // The background goes onto the control only, never into the canvas.
+    if ((BackStyle == 1 || IsWindowed) && hDC != CanvasDC) painter.FillBackground(hDC);
+    Source from;
+    const uint32_t rop = Frame < 0 ? painter.PrepareCanvas(hDC, Scaled, Rect, from)
+                                   : painter.PrepareStripFrame(Frame, hDC, Scaled, Rect, from);
+    Draw(hDC, Scaled, Rect, from, rop);
+    if (Scaled) {
+        gdi::SetStretchBltMode(hDC, oldMode);
+        gdi::SetBrushOrgEx(hDC, oldOrigin.x, oldOrigin.y, nullptr);
+    }
+}
+
+void ucAniGIF::UpdateCanvas(int32_t FrameIndex, Bool16 After, std::vector<uint8_t>& MaskSave,
+                            std::vector<uint8_t>& ImageSave) {
+    FramePainter painter{*this};
+    const FrameRecord& f = Frames(FrameIndex);
+    if (After) {
+        if (f.Disposal == 2) painter.RestoreBackground(f);
+        if (f.Disposal == 3) painter.SaveOrRestore(f, MaskSave, ImageSave, true);
+        return;
+    }
+    // Every paint of frame 1 starts from an empty canvas: each loop and each repaint.
+    if (FrameIndex == 1) painter.ClearCanvas();
+    if (f.Disposal == 3) painter.SaveOrRestore(f, MaskSave, ImageSave, false);
+    if (MaskDIB != 0) painter.DrawFrameMask(f);
+}
+
+Bool16 ucAniGIF::CreateCanvasDIBs(Bool16 WithMask) {
+    gdi::BITMAPINFO info{};
+    info.bmiHeader.biWidth = Header.GifWidth;
+    info.bmiHeader.biHeight = Header.GifHeight;  // positive: bottom-up
+    info.bmiHeader.biBitCount = 24;
+    const HDC screen = user::GetDC(0);
+    bool made = false;
+    CanvasDC = gdi::CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    if (CanvasDC != 0) CanvasDIB = gdi::CreateDIBSection(screen, &info, gdi::DIB_RGB_COLORS, &bits, 0, 0);
+    if (CanvasDIB != 0) {
+        CanvasBits = static_cast<uint8_t*>(bits);
+        CanvasOldBitmap = gdi::SelectObject(CanvasDC, CanvasDIB);
+        made = true;
+        if (WithMask) {
+            info.bmiHeader.biBitCount = 1;
+            info.bmiHeader.biClrUsed = 2;
+            info.bmiHeader.biClrImportant = 2;
+            info.bmiColors[0] = {0, 0, 0, 0};
+            info.bmiColors[1] = {0xFF, 0xFF, 0xFF, 0};
+            MaskDIB = gdi::CreateDIBSection(screen, &info, gdi::DIB_RGB_COLORS, &bits, 0, 0);
+            MaskBits = static_cast<uint8_t*>(bits);
+            made = MaskDIB != 0;
+        }
+    }
+    user::ReleaseDC(0, screen);
+    return made;
+}
+
+int32_t ucAniGIF::BytesPerScanline(uint8_t BitsPerPixel, int32_t PixelWidth) {
+    // Rows are padded to whole 32-bit words.
+    return (rt::Add32(rt::Mul32(BitsPerPixel, PixelWidth), 31) & ~int32_t(31)) / 8;
+}
+
+}  // namespace anigif

@@ -1,0 +1,192 @@
+#include "platform/display/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <stdexcept>
+
+#include "platform/user/user.h"
+
+namespace display {
+
+struct SdlBackend::State {
+    int width = 0, height = 0;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+};
+
+namespace {
+
+// Virtual key codes as the forms run time's key handlers expect them.
+int16_t VirtualKey(SDL_Keycode key) {
+    if (key >= 'a' && key <= 'z') return int16_t(key - 'a' + 'A');
+    if ((key >= '0' && key <= '9') || key == ' ') return int16_t(key);
+    switch (key) {
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
+    case SDLK_ESCAPE: return 0x1B;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
+    case SDLK_LALT: case SDLK_RALT: return 0x12;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_DELETE: return 0x2E;
+    default:
+        if (key >= SDLK_F1 && key <= SDLK_F12) return int16_t(0x70 + (key - SDLK_F1));
+        return int16_t(key & 0xFF);
+    }
+}
+
+// The character a key types, 0 for keys that type none.
+int16_t Character(SDL_Keycode key, uint16_t mod) {
+    if (key >= 32 && key < 127) {
+        if ((mod & KMOD_SHIFT) && key >= 'a' && key <= 'z') return int16_t(key - 'a' + 'A');
+        return int16_t(key);
+    }
+    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) return 13;
+    if (key == SDLK_ESCAPE) return 27;
+    if (key == SDLK_BACKSPACE) return 8;
+    if (key == SDLK_TAB) return 9;
+    return 0;
+}
+
+int16_t ShiftState(uint16_t mod) {
+    return int16_t(((mod & KMOD_SHIFT) ? kShiftMask : 0) | ((mod & KMOD_CTRL) ? kCtrlMask : 0) |
+                   ((mod & KMOD_ALT) ? kAltMask : 0));
+}
+
+int16_t Button(uint8_t sdlButton) {
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return kLeftButton;
+    case SDL_BUTTON_RIGHT: return kRightButton;
+    case SDL_BUTTON_MIDDLE: return kMiddleButton;
+    default: return 0;
+    }
+}
+
+int16_t Buttons(uint32_t state) {
+    return int16_t(((state & SDL_BUTTON_LMASK) ? kLeftButton : 0) | ((state & SDL_BUTTON_RMASK) ? kRightButton : 0) |
+                   ((state & SDL_BUTTON_MMASK) ? kMiddleButton : 0));
+}
+
+int ShowMessageBox(const user::MessageBoxCall& call) {
+    uint32_t flags = (call.flags & user::MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    SDL_ShowSimpleMessageBox(flags, call.caption.c_str(), call.text.c_str(), nullptr);
+    return user::IDOK;
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
+    // Software only: no OpenGL, not even a software one, behind the window surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("no display: ") + SDL_GetError());
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        SDL_Quit();
+        throw std::runtime_error(std::string("no display mode: ") + SDL_GetError());
+    }
+    state_->width = mode.w;
+    state_->height = mode.h;
+    user::SetMessageBoxPresenter(ShowMessageBox);
+}
+
+SdlBackend::~SdlBackend() {
+    Close();
+    user::SetMessageBoxPresenter(nullptr);
+    SDL_Quit();
+}
+
+int SdlBackend::ScreenWidth() const { return state_->width; }
+int SdlBackend::ScreenHeight() const { return state_->height; }
+
+void SdlBackend::Open(const WindowSettings& settings) {
+    if (state_->window) return;
+    uint32_t flags = SDL_WINDOW_SHOWN;
+    if (settings.borderless) flags |= SDL_WINDOW_BORDERLESS;
+    if (!settings.showInTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
+    // Maximised and borderless: the window covers the display from its top-left corner.
+    state_->window = SDL_CreateWindow(settings.caption.c_str(), 0, 0, state_->width, state_->height, flags);
+    if (!state_->window) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
+    state_->renderer = SDL_CreateRenderer(state_->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!state_->renderer) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
+    state_->texture = SDL_CreateTexture(state_->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                        state_->width, state_->height);
+    if (!state_->texture) throw std::runtime_error(std::string("no texture: ") + SDL_GetError());
+    SDL_RaiseWindow(state_->window);
+}
+
+void SdlBackend::Present(const uint32_t* pixels, int width, int height, int stride, std::span<const Rect> dirty) {
+    if (!state_->texture) return;
+    const Rect screen{0, 0, std::min(width, state_->width), std::min(height, state_->height)};
+    for (const Rect& d : dirty) {
+        Rect r = Intersect(d, screen);
+        if (r.Empty()) continue;
+        SDL_Rect sr{r.x, r.y, r.w, r.h};
+        SDL_UpdateTexture(state_->texture, &sr, pixels + std::ptrdiff_t(r.y) * stride + r.x, stride * 4);
+    }
+    SDL_RenderCopy(state_->renderer, state_->texture, nullptr, nullptr);
+    SDL_RenderPresent(state_->renderer);
+}
+
+bool SdlBackend::NextInput(int64_t timeoutMs, InputEvent& event) {
+    SDL_Event e;
+    for (;;) {
+        int got = timeoutMs < 0 ? SDL_WaitEvent(&e)
+                                : timeoutMs == 0 ? SDL_PollEvent(&e)
+                                                 : SDL_WaitEventTimeout(&e, int(std::min<int64_t>(timeoutMs, 1 << 30)));
+        if (!got) return false;
+        switch (e.type) {
+        case SDL_QUIT: event = {InputEvent::Close}; return true;
+        case SDL_KEYDOWN:
+            event = {InputEvent::KeyDown, VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod)};
+            // The character follows its key as the next event.
+            if (int16_t ch = Character(e.key.keysym.sym, e.key.keysym.mod)) {
+                SDL_Event typed{};
+                typed.type = SDL_USEREVENT;
+                typed.user.code = ch;
+                SDL_PushEvent(&typed);
+            }
+            return true;
+        case SDL_USEREVENT: event = {InputEvent::KeyPress, int16_t(e.user.code)}; return true;
+        case SDL_KEYUP: event = {InputEvent::KeyUp, VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod)}; return true;
+        case SDL_MOUSEMOTION:
+            event = {InputEvent::MouseMove, 0, ShiftState(uint16_t(SDL_GetModState())), Buttons(e.motion.state), e.motion.x, e.motion.y};
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            event = {e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MouseDown : InputEvent::MouseUp, 0,
+                     ShiftState(uint16_t(SDL_GetModState())), Button(e.button.button), e.button.x, e.button.y};
+            return true;
+        case SDL_WINDOWEVENT:
+            // The window's content is ours to redraw; the software renderer keeps it, so a
+            // fresh present of the texture is all an expose needs.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED && state_->renderer) {
+                SDL_RenderCopy(state_->renderer, state_->texture, nullptr, nullptr);
+                SDL_RenderPresent(state_->renderer);
+            }
+            break;
+        default: break;
+        }
+        // An event of no interest: look again without waiting longer than asked.
+        timeoutMs = timeoutMs < 0 ? -1 : 0;
+    }
+}
+
+void SdlBackend::SetCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+void SdlBackend::Close() {
+    if (state_->texture) SDL_DestroyTexture(state_->texture);
+    if (state_->renderer) SDL_DestroyRenderer(state_->renderer);
+    if (state_->window) SDL_DestroyWindow(state_->window);
+    state_->texture = nullptr;
+    state_->renderer = nullptr;
+    state_->window = nullptr;
+}
+
+}  // namespace display

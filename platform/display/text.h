@@ -1,0 +1,33 @@
+// Text for the forms run time: one line of text rasterised as 8-bit coverage, with the
+// font family resolved through fontconfig (a family that is not installed resolves to the
+// face fontconfig substitutes for it, e.g. a metric-compatible one).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace display {
+
+struct FontSpec {
+    std::string family;
+    float points = 8.25f;  // at 96 pixels per inch
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeout = false;
+};
+
+// Coverage of each pixel, 0 = none, 255 = full; rows top-down; height is the font's line
+// height, so lines of one font align whatever the text.
+struct TextMask {
+    int width = 0, height = 0;
+    std::vector<uint8_t> coverage;
+};
+
+// The font file fontconfig picks for the spec; empty when it finds none.
+std::string ResolveFontFile(const FontSpec& font);
+// Rasterises one line. Empty text, or no usable face, gives an empty mask.
+TextMask RenderText(const FontSpec& font, const std::string& text);
+
+}  // namespace display

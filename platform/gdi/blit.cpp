@@ -1,0 +1,214 @@
+// The blit entry points: resolve handles to surfaces, plan the clipped geometry, take a
+// private copy of the source when it shares memory with the target, and run a path.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/gdi_internal.h"
+
+namespace gdi {
+namespace internal {
+namespace {
+
+thread_local BlitPath tPath = BlitPath::Fast;
+
+bool KnownRop(uint32_t rop) { return rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT; }
+
+bool KnownFormat(const Surface& s) {
+    return s.Valid() && (s.bpp == 1 || s.bpp == 8 || s.bpp == 24 || s.bpp == 32) && (s.bpp > 8 || s.palette);
+}
+
+bool Overlap(const Surface& a, const Surface& b) {
+    return a.MemoryBegin() < b.MemoryEnd() && b.MemoryBegin() < a.MemoryEnd();
+}
+
+// The source positions a plan reads, as [lo, hi].
+void SourceRange(const AxisPlan& plan, int* lo, int* hi) {
+    *lo = *std::min_element(plan.nearest.begin(), plan.nearest.end());
+    *hi = *std::max_element(plan.nearest.begin(), plan.nearest.end());
+    for (const Tap& t : plan.taps) {
+        *lo = std::min(*lo, t.src);
+        *hi = std::max(*hi, t.src);
+    }
+}
+
+void Rebase(AxisPlan& plan, int by) {
+    for (int& s : plan.nearest) s -= by;
+    for (Tap& t : plan.taps) t.src -= by;
+}
+
+// Copies the part of src that the plans read into scratch and points the plans at the copy,
+// so that a blit within one surface (an in-place mirror) reads every pixel before any is
+// overwritten.
+Surface Snapshot(const Surface& src, AxisPlan& cols, AxisPlan& rows, std::vector<uint8_t>& scratch) {
+    int x0, x1, y0, y1;
+    SourceRange(cols, &x0, &x1);
+    SourceRange(rows, &y0, &y1);
+    if (src.bpp == 1) x0 &= ~7;  // keep bit positions within each byte
+    const std::size_t offset = std::size_t(x0) * std::size_t(src.bpp) / 8;
+    const std::size_t rowBytes = RowBytes(src.bpp, x1 - x0 + 1);
+    scratch.resize(rowBytes * std::size_t(y1 - y0 + 1));
+    for (int y = y0; y <= y1; ++y) {
+        const std::size_t available = RowBytes(src.bpp, src.width) - offset;
+        std::memcpy(&scratch[std::size_t(y - y0) * rowBytes], src.Row(y) + offset, std::min(rowBytes, available));
+    }
+    Rebase(cols, x0);
+    Rebase(rows, y0);
+    Surface copy = src;
+    copy.top = scratch.data();
+    copy.stride = std::ptrdiff_t(rowBytes);
+    copy.width = x1 - x0 + 1;
+    copy.height = y1 - y0 + 1;
+    return copy;
+}
+
+bool Stretched(const BlitRequest& r) {
+    return std::abs(int64_t(r.cx)) != std::abs(int64_t(r.scx)) || std::abs(int64_t(r.cy)) != std::abs(int64_t(r.scy));
+}
+
+}  // namespace
+
+void SetBlitPath(BlitPath path) { tPath = path; }
+BlitPath CurrentBlitPath() { return tPath; }
+
+bool Blit(const BlitRequest& r) {
+    if (!KnownRop(r.rop) || !KnownFormat(r.dst) || !KnownFormat(r.src)) return false;
+    thread_local AxisPlan cols, rows;
+    thread_local std::vector<uint8_t> scratch;
+    // Area averaging only where something is stretched; 1:1 it equals the nearest pixel.
+    const bool area = r.halftone && Stretched(r);
+    const bool enlarging = std::abs(int64_t(r.scx)) <= std::abs(int64_t(r.cx));
+    PlanAxis(r.x, r.cx, r.dst.width, r.sx, r.scx, r.src.width, area, enlarging ? kCoarseWeightBits : kFineWeightBits,
+             cols);
+    PlanAxis(r.y, r.cy, r.dst.height, r.sy, r.scy, r.src.height, area, kFineWeightBits, rows);
+    if (cols.count == 0 || rows.count == 0) return true;
+    Surface src = r.src;
+    if (Overlap(r.src, r.dst)) src = Snapshot(r.src, cols, rows, scratch);
+    const BlitJob job{&r.dst, &src, &cols, &rows, r.rop, area};
+    if (tPath == BlitPath::General)
+        BlitGeneral(job);
+    else
+        BlitFast(job);
+    return true;
+}
+
+namespace {
+
+bool ValidDib(const BITMAPINFOHEADER& h) {
+    const int bpp = h.biBitCount;
+    return h.biWidth > 0 && h.biHeight != 0 && h.biHeight != INT32_MIN && h.biCompression == BI_RGB &&
+           (bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32);
+}
+
+// A surface over memory that a BITMAPINFO describes; its colour table is converted into
+// palette, entries the header does not announce left black.
+Surface DibView(const BITMAPINFO& info, const void* bits, std::array<uint32_t, 256>& palette) {
+    const BITMAPINFOHEADER& h = info.bmiHeader;
+    Surface s;
+    s.bpp = h.biBitCount;
+    s.width = h.biWidth;
+    s.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    const std::ptrdiff_t rowBytes = std::ptrdiff_t(RowBytes(s.bpp, s.width));
+    uint8_t* base = static_cast<uint8_t*>(const_cast<void*>(bits));
+    s.stride = h.biHeight < 0 ? rowBytes : -rowBytes;
+    s.top = h.biHeight < 0 ? base : base + (s.height - 1) * rowBytes;
+    const uint32_t full = s.bpp == 1 ? 2 : s.bpp == 8 ? 256 : 0;
+    const uint32_t used = h.biClrUsed == 0 || h.biClrUsed > full ? full : h.biClrUsed;
+    palette.fill(0);
+    for (uint32_t i = 0; i < used; ++i) palette[i] = RgbFromQuad(info.bmiColors[i]);
+    s.palette = palette.data();
+    return s;
+}
+
+bool HalftoneOn(HDC dc) {
+    DeviceContext* d = FindDC(dc);
+    return d && d->stretchMode == HALFTONE;
+}
+
+// Lines of a bitmap in the format info asks for (same bits per pixel: the bitmap's own
+// colour table is reported; otherwise colours are converted, into info's table if indexed).
+int CopyLines(Bitmap& b, uint32_t start, uint32_t lines, void* bits, BITMAPINFO& info) {
+    const Surface from = b.View();
+    const uint32_t available = uint32_t(from.height);
+    if (start >= available || lines == 0) return 0;
+    lines = std::min(lines, available - start);
+    BITMAPINFO want = info;
+    want.bmiHeader.biHeight = info.bmiHeader.biHeight < 0 ? -int32_t(lines) : int32_t(lines);
+    if (!ValidDib(want.bmiHeader)) return 0;
+    if (want.bmiHeader.biBitCount == b.bpp)
+        for (int i = 0; i < (b.bpp == 1 ? 2 : b.bpp == 8 ? 256 : 0); ++i) info.bmiColors[i] = want.bmiColors[i] = QuadFromRgb(b.palette[i]);
+    thread_local std::array<uint32_t, 256> palette;
+    BlitRequest r;
+    r.dst = DibView(want, bits, palette);
+    r.src = from;
+    // Scan lines count from the bottom of a bottom-up bitmap and from the top otherwise.
+    const int firstRow = info.bmiHeader.biHeight < 0 ? int(start) : int(available - start - lines);
+    if (want.bmiHeader.biBitCount == b.bpp && r.dst.width == from.width) {
+        // The rows as stored, padding included.
+        for (int v = 0; v < int(lines); ++v) std::memcpy(r.dst.Row(v), from.Row(firstRow + v), RowBytes(b.bpp, b.width));
+        return int(lines);
+    }
+    r.cx = r.scx = std::min(r.dst.width, from.width);
+    r.cy = r.scy = int(lines);
+    r.sy = firstRow;
+    return Blit(r) ? int(lines) : 0;
+}
+
+}  // namespace
+}  // namespace internal
+
+using namespace internal;
+
+bool BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, uint32_t rop) {
+    BlitRequest r;
+    if (!SurfaceOf(dst, &r.dst) || !SurfaceOf(src, &r.src)) return false;
+    r.x = x, r.y = y, r.cx = r.scx = cx, r.cy = r.scy = cy;
+    r.sx = sx, r.sy = sy, r.rop = rop;
+    return Blit(r);
+}
+
+bool StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy, uint32_t rop) {
+    BlitRequest r;
+    if (!SurfaceOf(dst, &r.dst) || !SurfaceOf(src, &r.src)) return false;
+    r.x = x, r.y = y, r.cx = cx, r.cy = cy;
+    r.sx = sx, r.sy = sy, r.scx = scx, r.scy = scy;
+    r.rop = rop;
+    r.halftone = HalftoneOn(dst);
+    return Blit(r);
+}
+
+int StretchDIBits(HDC dst, int x, int y, int cx, int cy, int sx, int sy, int scx, int scy, const void* bits,
+                  const BITMAPINFO* info, uint32_t usage, uint32_t rop) {
+    if (!bits || !info || usage != DIB_RGB_COLORS || !ValidDib(info->bmiHeader)) return 0;
+    thread_local std::array<uint32_t, 256> palette;
+    BlitRequest r;
+    if (!SurfaceOf(dst, &r.dst)) return 0;
+    r.src = DibView(*info, bits, palette);
+    r.x = x, r.y = y, r.cx = cx, r.cy = cy;
+    r.sx = sx, r.sy = sy, r.scx = scx, r.scy = scy;
+    r.rop = rop;
+    r.halftone = HalftoneOn(dst);
+    if (!Blit(r)) return 0;
+    return std::max(1, std::abs(scy));
+}
+
+int GetDIBits(HDC dc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits, BITMAPINFO* info, uint32_t usage) {
+    Bitmap* b = FindBitmap(bitmap);
+    if (!FindDC(dc) || !b || !info || usage != DIB_RGB_COLORS) return 0;
+    if (bits) return CopyLines(*b, start, lines, bits, *info);
+    BITMAPINFOHEADER& h = info->bmiHeader;
+    h.biSize = 40;
+    h.biWidth = b->width;
+    h.biHeight = b->height;
+    h.biPlanes = 1;
+    h.biBitCount = uint16_t(b->bpp);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = uint32_t(b->memory.size());
+    h.biClrUsed = 0;
+    h.biClrImportant = 0;
+    const int entries = b->bpp == 1 ? 2 : b->bpp == 8 ? 256 : 0;
+    for (int i = 0; i < entries; ++i) info->bmiColors[i] = QuadFromRgb(b->palette[i]);
+    return 1;
+}
+
+}  // namespace gdi

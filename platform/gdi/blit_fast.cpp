@@ -1,0 +1,407 @@
+// The blit as row kernels: the same pixels as blit_general.cpp, a row at a time.
+//
+// Every destination row goes through one "value row" of 32-bit values in the target's own
+// terms (a colour for 24 and 32 bpp, an index for 1 and 8 bpp), which a store kernel chosen
+// once per call writes with the raster operation. Consecutive destination rows fed by the
+// same source rows with the same weights reuse the value row; with SRCCOPY the previous
+// destination row is simply copied. Scratch memory is thread_local and only ever grows, so
+// a blit allocates nothing once the first frame has been drawn.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/gdi_internal.h"
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// The row kernels are simple loops that the compiler vectorises; let it pick wider vectors
+// where the processor has them.
+#define QUORL_ROW_KERNEL __attribute__((target_clones("avx2", "default"), optimize("tree-vectorize")))
+#else
+#define QUORL_ROW_KERNEL
+#endif
+
+namespace gdi::internal {
+namespace {
+
+// ---- Raster operations on one stored value ----
+
+struct CopyOp {
+    static uint32_t Apply(uint32_t, uint32_t s) { return s; }
+};
+struct AndOp {
+    static uint32_t Apply(uint32_t d, uint32_t s) { return d & s; }
+};
+struct OrOp {
+    static uint32_t Apply(uint32_t d, uint32_t s) { return d | s; }
+};
+
+// ---- Store kernels: value row -> target row ----
+
+using StoreFn = void (*)(uint8_t* row, int x0, const uint32_t* v, int n);
+
+template <typename Op>
+void Store1(uint8_t* row, int x0, const uint32_t* v, int n) {
+    for (int i = 0; i < n; ++i) {
+        const int x = x0 + i;
+        const uint8_t bit = uint8_t(0x80 >> (x & 7));
+        const uint32_t d = (row[x >> 3] & bit) ? 1 : 0;
+        row[x >> 3] = Op::Apply(d, v[i]) & 1 ? uint8_t(row[x >> 3] | bit) : uint8_t(row[x >> 3] & ~bit);
+    }
+}
+
+template <typename Op>
+void Store8(uint8_t* row, int x0, const uint32_t* v, int n) {
+    for (int i = 0; i < n; ++i) row[x0 + i] = uint8_t(Op::Apply(row[x0 + i], v[i]));
+}
+
+template <typename Op>
+void Store24(uint8_t* row, int x0, const uint32_t* v, int n) {
+    uint8_t* p = row + 3 * std::size_t(x0);
+    for (int i = 0; i < n; ++i, p += 3) {
+        p[0] = uint8_t(Op::Apply(p[0], v[i] & 0xFF));
+        p[1] = uint8_t(Op::Apply(p[1], (v[i] >> 8) & 0xFF));
+        p[2] = uint8_t(Op::Apply(p[2], (v[i] >> 16) & 0xFF));
+    }
+}
+
+void Store32Copy(uint8_t* row, int x0, const uint32_t* v, int n) {
+    std::memcpy(row + 4 * std::size_t(x0), v, 4 * std::size_t(n));
+}
+
+QUORL_ROW_KERNEL void Store32And(uint8_t* row, int x0, const uint32_t* v, int n) {
+    uint32_t* __restrict d = reinterpret_cast<uint32_t*>(row) + x0;
+    for (int i = 0; i < n; ++i) d[i] = d[i] & v[i];
+}
+
+// The unused byte of a 32-bit target reads as 0 and is written as 0.
+QUORL_ROW_KERNEL void Store32Or(uint8_t* row, int x0, const uint32_t* v, int n) {
+    uint32_t* __restrict d = reinterpret_cast<uint32_t*>(row) + x0;
+    for (int i = 0; i < n; ++i) d[i] = (d[i] | v[i]) & 0xFFFFFF;
+}
+
+StoreFn ChooseStore(int bpp, uint32_t rop) {
+    const int r = rop == SRCAND ? 1 : rop == SRCPAINT ? 2 : 0;
+    static constexpr StoreFn kStores[4][3] = {
+        {Store1<CopyOp>, Store1<AndOp>, Store1<OrOp>},
+        {Store8<CopyOp>, Store8<AndOp>, Store8<OrOp>},
+        {Store24<CopyOp>, Store24<AndOp>, Store24<OrOp>},
+        {Store32Copy, Store32And, Store32Or},
+    };
+    const int f = bpp == 1 ? 0 : bpp == 8 ? 1 : bpp == 24 ? 2 : 3;
+    return kStores[f][r];
+}
+
+// ---- Colours into indexed targets ----
+
+// Nearest palette index of a colour, remembered per call in a small direct-mapped table:
+// a picture has few distinct colours, a palette search costs 256 distance computations.
+class NearestCache {
+public:
+    void Reset(const Surface& target) {
+        target_ = &target;
+        keys_.assign(kSize, ~0u);
+        values_.resize(kSize);
+    }
+    uint32_t Lookup(uint32_t rgb) {
+        const uint32_t slot = (rgb * 2654435761u) >> (32 - kBits);
+        if (keys_[slot] != rgb) {
+            keys_[slot] = rgb;
+            values_[slot] = TargetValueOfColour(*target_, rgb);
+        }
+        return values_[slot];
+    }
+
+private:
+    static constexpr int kBits = 12;
+    static constexpr uint32_t kSize = 1u << kBits;
+    const Surface* target_ = nullptr;
+    std::vector<uint32_t> keys_, values_;
+};
+
+// ---- Per-call context ----
+
+struct Scratch {
+    std::vector<uint32_t> values;  // the value row
+    std::vector<uint32_t> lut;     // index -> target value, for indexed sources
+    std::vector<uint32_t> rgbRow;  // a source row as colours, for the area stretch
+    std::vector<uint64_t> wideRow; // the same spread to 16-bit lanes
+    std::vector<uint16_t> rings;   // horizontally averaged source rows, 8.8 fixed point, 4 channels
+    std::vector<int> ringTags;
+    std::vector<uint32_t> accum;
+    std::vector<int> tapA, tapB;   // the two-tap column plan of an enlarging stretch
+    std::vector<uint32_t> weightA, weightB;
+    NearestCache nearest;
+};
+
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+bool SamePalette(const Surface& a, const Surface& b) {
+    return a.bpp == b.bpp && a.bpp <= 8 &&
+           std::memcmp(a.palette, b.palette, sizeof(uint32_t) * std::size_t(a.PaletteSize())) == 0;
+}
+
+void BuildLut(const Surface& src, const Surface& dst, std::vector<uint32_t>& lut) {
+    const int n = src.PaletteSize();
+    lut.resize(std::size_t(n));
+    const bool same = SamePalette(src, dst);
+    for (int i = 0; i < n; ++i) lut[std::size_t(i)] = same ? uint32_t(i) : TargetValueOfColour(dst, src.palette[i]);
+}
+
+void ColoursToIndices(uint32_t* v, int n, NearestCache& cache) {
+    for (int i = 0; i < n; ++i) v[i] = cache.Lookup(v[i]);
+}
+
+// Copies a destination row's bytes onto the next row: a repeated SRCCOPY row.
+bool CopyPreviousRow(const Surface& dst, int x0, int n, int y) {
+    if (dst.bpp == 1 || y == 0) return false;
+    const std::size_t bytesPerPixel = std::size_t(dst.bpp / 8);
+    std::memcpy(dst.Row(y) + bytesPerPixel * std::size_t(x0), dst.Row(y - 1) + bytesPerPixel * std::size_t(x0),
+                bytesPerPixel * std::size_t(n));
+    return true;
+}
+
+// ---- Nearest-pixel path ----
+
+using GatherFn = void (*)(const uint8_t* row, const int* cols, int n, const uint32_t* lut, uint32_t* out);
+
+void Gather1(const uint8_t* row, const int* cols, int n, const uint32_t* lut, uint32_t* out) {
+    for (int i = 0; i < n; ++i) out[i] = lut[(row[cols[i] >> 3] >> (7 - (cols[i] & 7))) & 1];
+}
+void Gather8(const uint8_t* row, const int* cols, int n, const uint32_t* lut, uint32_t* out) {
+    for (int i = 0; i < n; ++i) out[i] = lut[row[cols[i]]];
+}
+void Gather24(const uint8_t* row, const int* cols, int n, const uint32_t*, uint32_t* out) {
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* p = row + 3 * std::size_t(cols[i]);
+        out[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    }
+}
+void Gather32(const uint8_t* row, const int* cols, int n, const uint32_t*, uint32_t* out) {
+    const uint32_t* p = reinterpret_cast<const uint32_t*>(row);
+    for (int i = 0; i < n; ++i) out[i] = p[cols[i]] & 0xFFFFFF;
+}
+
+GatherFn ChooseGather(int bpp) {
+    switch (bpp) {
+    case 1: return Gather1;
+    case 8: return Gather8;
+    case 24: return Gather24;
+    default: return Gather32;
+    }
+}
+
+void NearestBlit(const BlitJob& job, Scratch& s) {
+    const Surface& dst = *job.dst;
+    const Surface& src = *job.src;
+    const int n = job.cols->count, x0 = job.cols->first;
+    if (src.bpp <= 8) BuildLut(src, dst, s.lut);
+    const bool mapColours = src.bpp > 8 && dst.bpp <= 8;
+    if (mapColours) s.nearest.Reset(dst);
+    const GatherFn gather = ChooseGather(src.bpp);
+    const StoreFn store = ChooseStore(dst.bpp, job.rop);
+    s.values.resize(std::size_t(n));
+    int previous = -1;
+    for (int j = 0; j < job.rows->count; ++j) {
+        const int y = job.rows->first + j, sy = job.rows->nearest[j];
+        const bool repeat = sy == previous;
+        if (repeat && job.rop == SRCCOPY && CopyPreviousRow(dst, x0, n, y)) continue;
+        if (!repeat) {
+            gather(src.Row(sy), job.cols->nearest.data(), n, s.lut.data(), s.values.data());
+            if (mapColours) ColoursToIndices(s.values.data(), n, s.nearest);
+            previous = sy;
+        }
+        store(dst.Row(y), x0, s.values.data(), n);
+    }
+}
+
+// ---- Area-averaging path ----
+
+// A source row's columns lo..hi as colours with a zero unused byte.
+void SourceRowColours(const Surface& src, int y, int lo, int hi, uint32_t* out) {
+    const uint8_t* row = src.Row(y);
+    switch (src.bpp) {
+    case 1:
+        for (int x = lo; x <= hi; ++x) out[x - lo] = src.palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        break;
+    case 8:
+        for (int x = lo; x <= hi; ++x) out[x - lo] = src.palette[row[x]];
+        break;
+    case 24:
+        for (int x = lo; x <= hi; ++x)
+            out[x - lo] = uint32_t(row[3 * x]) | uint32_t(row[3 * x + 1]) << 8 | uint32_t(row[3 * x + 2]) << 16;
+        break;
+    default: {
+        const uint32_t* p = reinterpret_cast<const uint32_t*>(row);
+        for (int x = lo; x <= hi; ++x) out[x - lo] = p[x] & 0xFFFFFF;
+    }
+    }
+}
+
+// A colour spread over four 16-bit lanes (blue, green, red, 0), so that one 64-bit multiply
+// weights all channels of a pixel at once: with weights summing to 256 no lane overflows.
+uint64_t Spread(uint32_t rgb) {
+    return uint64_t(rgb & 0xFF) | uint64_t((rgb >> 8) & 0xFF) << 16 | uint64_t((rgb >> 16) & 0xFF) << 32;
+}
+
+void SpreadRow(const uint32_t* rgb, int n, uint64_t* out) {
+    for (int i = 0; i < n; ++i) out[i] = Spread(rgb[i]);
+}
+
+// Two taps per destination column (every column of an enlarging stretch, padded with a
+// zero-weight tap where one source column covers it all). The lanes of the result are the
+// 8.8 column averages in the ring's channel order (little-endian).
+void AverageColumns2(const uint64_t* __restrict px, const int* a, const int* b, const uint32_t* wa, const uint32_t* wb,
+                     int n, uint16_t* __restrict out) {
+    for (int i = 0; i < n; ++i) {
+        const uint64_t v = px[a[i]] * wa[i] + px[b[i]] * wb[i];
+        std::memcpy(out + 4 * std::size_t(i), &v, sizeof v);
+    }
+}
+
+void AverageColumnsN(const uint8_t* rgb, const AxisPlan& cols, int base, uint16_t* out) {
+    for (int i = 0; i < cols.count; ++i)
+        for (int c = 0; c < 4; ++c) {
+            uint32_t h = 0;
+            for (int t = cols.tapStart[i]; t < cols.tapStart[i + 1]; ++t)
+                h += rgb[4 * (cols.taps[t].src - base) + c] * cols.taps[t].weight;
+            out[4 * i + c] = uint16_t(ColumnAverage(h, cols.weightBits));
+        }
+}
+
+QUORL_ROW_KERNEL void RoundRow(const uint16_t* __restrict h, int n, uint8_t* __restrict out) {
+    for (int k = 0; k < n; ++k) out[k] = uint8_t((h[k] + 128u) >> 8);
+}
+
+QUORL_ROW_KERNEL void BlendRows2(const uint16_t* __restrict h0, const uint16_t* __restrict h1, uint32_t w0, uint32_t w1,
+                                 int n, uint8_t* __restrict out) {
+    for (int k = 0; k < n; ++k) out[k] = uint8_t((h0[k] * w0 + h1[k] * w1 + (1u << 23)) >> 24);
+}
+
+QUORL_ROW_KERNEL void Accumulate(const uint16_t* __restrict h, uint32_t w, int n, uint32_t* __restrict acc) {
+    for (int k = 0; k < n; ++k) acc[k] += h[k] * w;
+}
+
+class AreaBlitter {
+public:
+    AreaBlitter(const BlitJob& job, Scratch& s) : job_(job), s_(s) {}
+    void Run();
+
+private:
+    void PlanColumns();
+    const uint16_t* AveragedRow(int sy);
+    void VerticalAverage(int j, uint8_t* out);
+    bool SameTaps(int j, int k) const;
+
+    const BlitJob& job_;
+    Scratch& s_;
+    int lo_ = 0, hi_ = 0;
+    bool twoTap_ = false;
+    int ringSize_ = 0;
+    std::size_t channels_ = 0;
+};
+
+void AreaBlitter::PlanColumns() {
+    const AxisPlan& cols = *job_.cols;
+    lo_ = hi_ = cols.taps[0].src;
+    for (const Tap& t : cols.taps) lo_ = std::min(lo_, t.src), hi_ = std::max(hi_, t.src);
+    twoTap_ = cols.weightBits == kCoarseWeightBits;
+    if (!twoTap_) return;
+    s_.tapA.resize(std::size_t(cols.count));
+    s_.tapB.resize(std::size_t(cols.count));
+    s_.weightA.resize(std::size_t(cols.count));
+    s_.weightB.resize(std::size_t(cols.count));
+    for (int i = 0; i < cols.count; ++i) {
+        const Tap& a = cols.taps[cols.tapStart[i]];
+        const Tap& b = cols.tapStart[i + 1] - cols.tapStart[i] == 2 ? cols.taps[cols.tapStart[i] + 1] : Tap{a.src, 0};
+        s_.tapA[i] = a.src - lo_, s_.weightA[i] = a.weight;
+        s_.tapB[i] = b.src - lo_, s_.weightB[i] = b.weight;
+    }
+}
+
+// The horizontally averaged source row sy, from a ring that holds every row one
+// destination row needs: destination rows walk the source rows in order.
+const uint16_t* AreaBlitter::AveragedRow(int sy) {
+    const int slot = sy % ringSize_;
+    uint16_t* out = s_.rings.data() + std::size_t(slot) * channels_;
+    if (s_.ringTags[std::size_t(slot)] == sy) return out;
+    s_.ringTags[std::size_t(slot)] = sy;
+    SourceRowColours(*job_.src, sy, lo_, hi_, s_.rgbRow.data());
+    if (twoTap_) {
+        SpreadRow(s_.rgbRow.data(), hi_ - lo_ + 1, s_.wideRow.data());
+        AverageColumns2(s_.wideRow.data(), s_.tapA.data(), s_.tapB.data(), s_.weightA.data(), s_.weightB.data(),
+                        job_.cols->count, out);
+    } else {
+        AverageColumnsN(reinterpret_cast<const uint8_t*>(s_.rgbRow.data()), *job_.cols, lo_, out);
+    }
+    return out;
+}
+
+void AreaBlitter::VerticalAverage(int j, uint8_t* out) {
+    const AxisPlan& rows = *job_.rows;
+    const int first = rows.tapStart[j], taps = rows.tapStart[j + 1] - first;
+    const int n = int(channels_);
+    if (taps == 1) {
+        RoundRow(AveragedRow(rows.taps[first].src), n, out);
+        return;
+    }
+    if (taps == 2) {
+        const uint16_t* h0 = AveragedRow(rows.taps[first].src);
+        const uint16_t* h1 = AveragedRow(rows.taps[first + 1].src);
+        BlendRows2(h0, h1, rows.taps[first].weight, rows.taps[first + 1].weight, n, out);
+        return;
+    }
+    s_.accum.assign(channels_, 1u << 23);
+    for (int t = first; t < first + taps; ++t) Accumulate(AveragedRow(rows.taps[t].src), rows.taps[t].weight, n, s_.accum.data());
+    for (int k = 0; k < n; ++k) out[k] = uint8_t(s_.accum[std::size_t(k)] >> 24);
+}
+
+bool AreaBlitter::SameTaps(int j, int k) const {
+    const AxisPlan& rows = *job_.rows;
+    const int a = rows.tapStart[j], na = rows.tapStart[j + 1] - a;
+    const int b = rows.tapStart[k], nb = rows.tapStart[k + 1] - b;
+    if (na != nb) return false;
+    for (int t = 0; t < na; ++t)
+        if (rows.taps[a + t].src != rows.taps[b + t].src || rows.taps[a + t].weight != rows.taps[b + t].weight) return false;
+    return true;
+}
+
+void AreaBlitter::Run() {
+    const Surface& dst = *job_.dst;
+    const int n = job_.cols->count, x0 = job_.cols->first;
+    PlanColumns();
+    channels_ = 4 * std::size_t(n);
+    ringSize_ = std::max(job_.rows->maxTaps, 2);
+    s_.rings.resize(channels_ * std::size_t(ringSize_));
+    s_.ringTags.assign(std::size_t(ringSize_), -1);
+    s_.rgbRow.resize(std::size_t(hi_ - lo_ + 1));
+    s_.wideRow.resize(s_.rgbRow.size());
+    s_.values.resize(std::size_t(n));
+    const bool mapColours = dst.bpp <= 8;
+    if (mapColours) s_.nearest.Reset(dst);
+    const StoreFn store = ChooseStore(dst.bpp, job_.rop);
+    for (int j = 0; j < job_.rows->count; ++j) {
+        const int y = job_.rows->first + j;
+        const bool repeat = j > 0 && SameTaps(j, j - 1);
+        if (repeat && job_.rop == SRCCOPY && CopyPreviousRow(dst, x0, n, y)) continue;
+        if (!repeat) {
+            VerticalAverage(j, reinterpret_cast<uint8_t*>(s_.values.data()));
+            if (mapColours) ColoursToIndices(s_.values.data(), n, s_.nearest);
+        }
+        store(dst.Row(y), x0, s_.values.data(), n);
+    }
+}
+
+}  // namespace
+
+void BlitFast(const BlitJob& job) {
+    Scratch& s = scratch();
+    if (job.area)
+        AreaBlitter(job, s).Run();
+    else
+        NearestBlit(job, s);
+}
+
+}  // namespace gdi::internal

@@ -1,0 +1,166 @@
+// The graphics layer's own structures, shared by its sources, by platform/user (the screen
+// DC and FillRect) and by tests that compare the fast blit paths with the general one.
+// Nothing outside the platform layer includes this.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace gdi::internal {
+
+// Colours inside the layer are 0x00RRGGBB, the order of a 32-bit pixel and of an RGBQUAD
+// read as a little-endian word; COLORREF (0x00BBGGRR) is converted at the API's edge.
+inline uint32_t RgbFromColorRef(COLORREF c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+inline uint32_t RgbFromQuad(const RGBQUAD& q) { return (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue; }
+inline RGBQUAD QuadFromRgb(uint32_t rgb) {
+    return RGBQUAD{uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 0};
+}
+
+// A view of pixel memory in one of the four formats. Row 0 is the top row; stride is the
+// distance in bytes from a row to the one below it (negative for bottom-up memory).
+struct Surface {
+    uint8_t* top = nullptr;
+    std::ptrdiff_t stride = 0;
+    int width = 0;
+    int height = 0;
+    int bpp = 0;                        // 1, 8, 24 or 32
+    const uint32_t* palette = nullptr;  // 1 bpp: 2 entries, 8 bpp: 256 entries (0x00RRGGBB)
+
+    bool Valid() const { return top != nullptr && width > 0 && height > 0; }
+    uint8_t* Row(int y) const { return top + std::ptrdiff_t(y) * stride; }
+    int PaletteSize() const { return bpp == 1 ? 2 : bpp == 8 ? 256 : 0; }
+    // The lowest address and one past the highest address the view covers.
+    const uint8_t* MemoryBegin() const;
+    const uint8_t* MemoryEnd() const;
+};
+
+std::size_t RowBytes(int bpp, int width);  // padded to 4 bytes
+
+// Pixels one at a time, for the general blit path, fills and tests: an index for 1 and 8
+// bpp, a colour for 24 and 32 bpp.
+uint32_t ReadRaw(const Surface& s, int x, int y);
+void WriteRaw(const Surface& s, int x, int y, uint32_t value);
+uint32_t ReadColour(const Surface& s, int x, int y);  // through the palette when indexed
+// The palette index nearest to rgb (squared distance, lowest index on a tie).
+uint32_t NearestIndex(const uint32_t* palette, int size, uint32_t rgb);
+// What a colour becomes in a target: itself, or the nearest palette index.
+uint32_t TargetValueOfColour(const Surface& target, uint32_t rgb);
+
+// Fills the rectangle (clipped to the surface) with a colour.
+void FillSurfaceRect(const Surface& s, RECT rect, uint32_t rgb);
+
+// ---- Handle table objects ----
+
+struct Bitmap {
+    std::vector<uint8_t> memory;  // the DIB's pixels, as CreateDIBSection hands them out
+    int width = 0;
+    int height = 0;  // as requested: positive means bottom-up
+    int bpp = 0;
+    std::array<uint32_t, 256> palette{};
+    HDC selectedInto = 0;  // a bitmap is selected into at most one DC
+    bool stock = false;    // the 1 x 1 monochrome bitmap of a new memory DC
+    Surface View();
+};
+
+struct DeviceContext {
+    HBITMAP bitmap = 0;  // 0 for a DC over caller memory
+    HBRUSH brush = 0;
+    Surface memory;      // CreateDCOnMemory's surface
+    int stretchMode = BLACKONWHITE;
+    POINT brushOrigin{0, 0};
+    int penStyle = PS_SOLID;
+    uint32_t penRgb = 0;
+    bool screen = false;
+};
+
+struct Brush {
+    uint32_t rgb = 0;
+    int selections = 0;
+    bool stock = false;
+};
+
+DeviceContext* FindDC(HDC dc);
+Bitmap* FindBitmap(HBITMAP bitmap);
+Brush* FindBrush(HBRUSH brush);
+// The surface a DC draws on; false when dc is not a DC.
+bool SurfaceOf(HDC dc, Surface* surface);
+
+// The screen DC that user::GetDC(0) hands out; a DC like a new memory DC, freed by
+// ReleaseScreenDC and only by it.
+HDC CreateScreenDC();
+bool ReleaseScreenDC(HDC dc);
+
+// ---- Blits ----
+
+struct BlitRequest {
+    Surface dst;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    Surface src;
+    int sx = 0, sy = 0, scx = 0, scy = 0;
+    uint32_t rop = SRCCOPY;
+    bool halftone = false;
+};
+// Returns false for an unknown raster operation or format.
+bool Blit(const BlitRequest& request);
+
+// The fixed-point weights of the area-averaging stretch. Vertical taps always sum to
+// 1 << 16. Horizontal taps sum to 1 << 8 when enlarging (at most two taps, and a column
+// average is then exactly an 8.8 fixed-point number that fits 16 bits, which lets a whole
+// pixel be averaged in one 64-bit multiply), and to 1 << 16 when shrinking, where many
+// small weights need the precision.
+inline constexpr int kFineWeightBits = 16;
+inline constexpr int kCoarseWeightBits = 8;
+
+// One destination axis of a blit after clipping: destination positions first..first+count-1
+// take source position nearest[i], or the weighted taps[tapStart[i] .. tapStart[i+1]).
+struct Tap {
+    int src;
+    uint32_t weight;
+};
+struct AxisPlan {
+    int first = 0;
+    int count = 0;
+    std::vector<int> nearest;
+    std::vector<int> tapStart;
+    std::vector<Tap> taps;
+    int maxTaps = 0;
+    int weightBits = kFineWeightBits;  // taps of one position sum to 1 << weightBits
+};
+// dst/dstExtent: the destination start and extent (negative runs backwards); src/srcExtent
+// the same for the source; the sizes clip both.
+// weightBits: the precision of area taps (unused for the nearest pixel).
+void PlanAxis(int dst, int dstExtent, int dstSize, int src, int srcExtent, int srcSize, bool area, int weightBits,
+              AxisPlan& plan);
+// The column average of one source row: sum of channel x weight, rounded to 8.8 fixed point.
+inline uint32_t ColumnAverage(uint32_t weightedSum, int weightBits) {
+    const int shift = weightBits - 8;
+    return shift == 0 ? weightedSum : (weightedSum + (1u << (shift - 1))) >> shift;
+}
+// The row average of 8.8 column averages under vertical weights (1 << 16), as a channel.
+inline uint32_t RowAverage(uint32_t weightedSum) { return (weightedSum + (1u << 23)) >> 24; }
+
+// Which implementation Blit runs: the row kernels, or the pixel-at-a-time reference that
+// tests compare them with.
+enum class BlitPath { Fast, General };
+void SetBlitPath(BlitPath path);
+BlitPath CurrentBlitPath();
+
+// The two implementations behind Blit; both take an already clipped, overlap-free request.
+struct BlitJob {
+    const Surface* dst;
+    const Surface* src;
+    const AxisPlan* cols;
+    const AxisPlan* rows;
+    uint32_t rop;
+    bool area;
+};
+void BlitGeneral(const BlitJob& job);
+void BlitFast(const BlitJob& job);
+
+}  // namespace gdi::internal

@@ -1,0 +1,279 @@
+// The handle table and the objects in it: device contexts, DIB sections and brushes.
+//
+// Handles are never reused, so a deleted handle stays invalid for good. Stock objects live
+// in the table from the start and are not counted as live.
+#include <map>
+#include <variant>
+
+#include "platform/gdi/gdi_internal.h"
+
+namespace gdi {
+namespace internal {
+namespace {
+
+using Object = std::variant<DeviceContext, Bitmap, Brush>;
+
+struct Table {
+    std::map<uintptr_t, Object> objects;
+    uintptr_t next = 1;
+    std::size_t stockCount = 0;
+    HGDIOBJ whiteBrush = 0, blackBrush = 0, monoBitmap = 0;
+
+    Table() {
+        whiteBrush = Add(Brush{0xFFFFFF, 0, true});
+        blackBrush = Add(Brush{0x000000, 0, true});
+        Bitmap mono;
+        mono.width = mono.height = 1;
+        mono.bpp = 1;
+        mono.memory.assign(4, 0);
+        mono.palette[1] = 0xFFFFFF;
+        mono.stock = true;
+        monoBitmap = Add(std::move(mono));
+        stockCount = objects.size();
+    }
+    uintptr_t Add(Object object) {
+        objects.emplace(next, std::move(object));
+        return next++;
+    }
+    template <typename T>
+    T* Find(uintptr_t handle) {
+        auto it = objects.find(handle);
+        return it == objects.end() ? nullptr : std::get_if<T>(&it->second);
+    }
+};
+
+Table& table() {
+    static Table t;
+    return t;
+}
+
+bool IsStock(HGDIOBJ object) {
+    if (Brush* b = table().Find<Brush>(object)) return b->stock;
+    if (Bitmap* b = table().Find<Bitmap>(object)) return b->stock;
+    return false;
+}
+
+HDC NewDC(bool screen) {
+    DeviceContext dc;
+    dc.bitmap = table().monoBitmap;
+    dc.brush = table().whiteBrush;
+    dc.screen = screen;
+    return table().Add(dc);
+}
+
+// Deselects what a DC holds, so that its bitmap and brush may be deleted afterwards.
+void ReleaseSelections(DeviceContext& dc) {
+    if (Bitmap* b = table().Find<Bitmap>(dc.bitmap); b && !b->stock) b->selectedInto = 0;
+    if (Brush* b = table().Find<Brush>(dc.brush); b && b->selections > 0) --b->selections;
+}
+
+HGDIOBJ SelectBitmap(HDC handle, DeviceContext& dc, HBITMAP bitmap, Bitmap& b) {
+    if (dc.bitmap == 0) return 0;  // a DC over caller memory draws there and nowhere else
+    if (!b.stock && b.selectedInto != 0 && b.selectedInto != handle) return 0;
+    const HBITMAP previous = dc.bitmap;
+    if (Bitmap* old = table().Find<Bitmap>(previous); old && !old->stock) old->selectedInto = 0;
+    if (!b.stock) b.selectedInto = handle;
+    dc.bitmap = bitmap;
+    return previous;
+}
+
+HGDIOBJ SelectBrush(DeviceContext& dc, HBRUSH brush, Brush& b) {
+    const HBRUSH previous = dc.brush;
+    if (Brush* old = table().Find<Brush>(previous); old && old->selections > 0) --old->selections;
+    ++b.selections;
+    dc.brush = brush;
+    return previous;
+}
+
+bool ValidDibHeader(const BITMAPINFOHEADER& h) {
+    const int bpp = h.biBitCount;
+    return h.biWidth > 0 && h.biHeight != 0 && h.biHeight != INT32_MIN && h.biPlanes == 1 && h.biCompression == BI_RGB &&
+           (bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32);
+}
+
+// Entries of the colour table that a header announces: biClrUsed, 0 meaning all.
+uint32_t TableEntries(const BITMAPINFOHEADER& h) {
+    const uint32_t full = h.biBitCount == 1 ? 2 : h.biBitCount == 8 ? 256 : 0;
+    return h.biClrUsed == 0 || h.biClrUsed > full ? full : h.biClrUsed;
+}
+
+Bitmap* SelectedDib(HDC dc) {
+    DeviceContext* d = FindDC(dc);
+    if (!d) return nullptr;
+    Bitmap* b = table().Find<Bitmap>(d->bitmap);
+    return b && !b->stock ? b : nullptr;
+}
+
+}  // namespace
+
+Surface Bitmap::View() {
+    Surface s;
+    const std::ptrdiff_t rowBytes = std::ptrdiff_t(RowBytes(bpp, width));
+    const int rows = height < 0 ? -height : height;
+    s.width = width;
+    s.height = rows;
+    s.bpp = bpp;
+    s.palette = palette.data();
+    s.stride = height < 0 ? rowBytes : -rowBytes;
+    s.top = height < 0 ? memory.data() : memory.data() + (rows - 1) * rowBytes;
+    return s;
+}
+
+DeviceContext* FindDC(HDC dc) { return table().Find<DeviceContext>(dc); }
+Bitmap* FindBitmap(HBITMAP bitmap) { return table().Find<Bitmap>(bitmap); }
+Brush* FindBrush(HBRUSH brush) { return table().Find<Brush>(brush); }
+
+bool SurfaceOf(HDC dc, Surface* surface) {
+    DeviceContext* d = FindDC(dc);
+    if (!d) return false;
+    if (d->bitmap == 0) {
+        *surface = d->memory;
+        return true;
+    }
+    Bitmap* b = FindBitmap(d->bitmap);
+    if (!b) return false;
+    *surface = b->View();
+    return true;
+}
+
+HDC CreateScreenDC() { return NewDC(true); }
+
+bool ReleaseScreenDC(HDC dc) {
+    DeviceContext* d = FindDC(dc);
+    if (!d || !d->screen) return false;
+    ReleaseSelections(*d);
+    table().objects.erase(dc);
+    return true;
+}
+
+}  // namespace internal
+
+using namespace internal;
+
+HDC CreateCompatibleDC(HDC reference) {
+    if (reference != 0 && !FindDC(reference)) return 0;
+    return NewDC(false);
+}
+
+bool DeleteDC(HDC dc) {
+    DeviceContext* d = FindDC(dc);
+    if (!d || d->screen) return false;
+    ReleaseSelections(*d);
+    table().objects.erase(dc);
+    return true;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+    DeviceContext* d = FindDC(dc);
+    if (!d) return 0;
+    if (Bitmap* b = FindBitmap(object)) return SelectBitmap(dc, *d, object, *b);
+    if (Brush* b = FindBrush(object)) return SelectBrush(*d, object, *b);
+    return 0;
+}
+
+bool DeleteObject(HGDIOBJ object) {
+    if (IsStock(object)) return false;
+    if (Bitmap* b = FindBitmap(object)) {
+        if (b->selectedInto != 0) return false;
+    } else if (Brush* br = FindBrush(object)) {
+        if (br->selections > 0) return false;
+    } else {
+        return false;
+    }
+    table().objects.erase(object);
+    return true;
+}
+
+HGDIOBJ GetStockObject(int which) {
+    if (which == WHITE_BRUSH) return table().whiteBrush;
+    if (which == BLACK_BRUSH) return table().blackBrush;
+    return 0;
+}
+
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** bits, uintptr_t section,
+                         uint32_t offset) {
+    if (bits) *bits = nullptr;
+    if (!info || usage != DIB_RGB_COLORS || section != 0 || offset != 0) return 0;
+    if (dc != 0 && !FindDC(dc)) return 0;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (!ValidDibHeader(h)) return 0;
+    const std::size_t rows = std::size_t(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight);
+    const std::size_t rowBytes = RowBytes(h.biBitCount, h.biWidth);
+    if (rows > kMaxDibBytes / rowBytes) return 0;
+    Bitmap b;
+    b.width = h.biWidth;
+    b.height = h.biHeight;
+    b.bpp = h.biBitCount;
+    b.memory.assign(rows * rowBytes, 0);
+    for (uint32_t i = 0; i < TableEntries(h); ++i) b.palette[i] = RgbFromQuad(info->bmiColors[i]);
+    const HBITMAP handle = table().Add(std::move(b));
+    if (bits) *bits = FindBitmap(handle)->memory.data();
+    return handle;
+}
+
+uint32_t SetDIBColorTable(HDC dc, uint32_t start, uint32_t count, const RGBQUAD* colors) {
+    Bitmap* b = SelectedDib(dc);
+    if (!b || !colors || b->bpp > 8) return 0;
+    const uint32_t size = b->bpp == 1 ? 2 : 256;
+    if (start >= size) return 0;
+    const uint32_t n = std::min(count, size - start);
+    for (uint32_t i = 0; i < n; ++i) b->palette[start + i] = RgbFromQuad(colors[i]);
+    return n;
+}
+
+uint32_t GetDIBColorTable(HDC dc, uint32_t start, uint32_t count, RGBQUAD* colors) {
+    Bitmap* b = SelectedDib(dc);
+    if (!b || !colors || b->bpp > 8) return 0;
+    const uint32_t size = b->bpp == 1 ? 2 : 256;
+    if (start >= size) return 0;
+    const uint32_t n = std::min(count, size - start);
+    for (uint32_t i = 0; i < n; ++i) colors[i] = QuadFromRgb(b->palette[start + i]);
+    return n;
+}
+
+int SetStretchBltMode(HDC dc, int mode) {
+    DeviceContext* d = FindDC(dc);
+    if (!d || mode < BLACKONWHITE || mode > HALFTONE) return 0;
+    const int previous = d->stretchMode;
+    d->stretchMode = mode;
+    return previous;
+}
+
+int GetStretchBltMode(HDC dc) {
+    DeviceContext* d = FindDC(dc);
+    return d ? d->stretchMode : 0;
+}
+
+bool SetBrushOrgEx(HDC dc, int x, int y, POINT* previous) {
+    DeviceContext* d = FindDC(dc);
+    if (!d) return false;
+    if (previous) *previous = d->brushOrigin;
+    d->brushOrigin = POINT{x, y};
+    return true;
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) { return table().Add(Brush{RgbFromColorRef(color), 0, false}); }
+
+bool SetPen(HDC dc, int style, COLORREF color) {
+    DeviceContext* d = FindDC(dc);
+    if (!d || (style != PS_SOLID && style != PS_DOT)) return false;
+    d->penStyle = style;
+    d->penRgb = RgbFromColorRef(color);
+    return true;
+}
+
+HDC CreateDCOnMemory(uint32_t* pixels, int width, int height, std::ptrdiff_t strideBytes) {
+    if (!pixels || width <= 0 || height <= 0 || strideBytes < std::ptrdiff_t(width) * 4) return 0;
+    DeviceContext dc;
+    dc.memory.top = reinterpret_cast<uint8_t*>(pixels);
+    dc.memory.stride = strideBytes;
+    dc.memory.width = width;
+    dc.memory.height = height;
+    dc.memory.bpp = 32;
+    dc.brush = table().whiteBrush;
+    return table().Add(dc);
+}
+
+std::size_t LiveObjectCount() { return table().objects.size() - table().stockCount; }
+
+}  // namespace gdi

@@ -1,0 +1,87 @@
+// Global memory blocks: a handle table of zero-filled byte blocks.
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "platform/kernel/kernel.h"
+
+namespace kernel {
+
+namespace {
+
+struct Block {
+    std::vector<uint8_t> bytes;
+    uint32_t locks = 0;
+};
+
+struct BlockTable {
+    std::mutex mutex;
+    std::map<HGLOBAL, Block> blocks;
+    HGLOBAL next = 1;
+};
+
+BlockTable& Table() {
+    static BlockTable table;
+    return table;
+}
+
+}  // namespace
+
+HGLOBAL GlobalAlloc(uint32_t flags, std::size_t bytes) {
+    if ((flags & ~GMEM_MOVEABLE) != 0) return 0;
+    Block block;
+    try {
+        block.bytes.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    } catch (const std::length_error&) {
+        return 0;
+    }
+    BlockTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    HGLOBAL handle = t.next++;
+    t.blocks.emplace(handle, std::move(block));
+    return handle;
+}
+
+void* GlobalLock(HGLOBAL block) {
+    BlockTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.blocks.find(block);
+    if (it == t.blocks.end() || it->second.bytes.empty()) return nullptr;
+    ++it->second.locks;
+    return it->second.bytes.data();
+}
+
+bool GlobalUnlock(HGLOBAL block) {
+    BlockTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.blocks.find(block);
+    if (it == t.blocks.end() || it->second.locks == 0) return false;
+    return --it->second.locks != 0;
+}
+
+HGLOBAL GlobalFree(HGLOBAL block) {
+    BlockTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    return t.blocks.erase(block) ? 0 : block;
+}
+
+std::size_t GlobalSize(HGLOBAL block) {
+    BlockTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.blocks.find(block);
+    return it == t.blocks.end() ? 0 : it->second.bytes.size();
+}
+
+void RtlMoveMemory(void* dst, const void* src, std::size_t bytes) {
+    if (bytes != 0) std::memmove(dst, src, bytes);
+}
+
+void RtlFillMemory(void* dst, std::size_t bytes, uint8_t fill) {
+    if (bytes != 0) std::memset(dst, fill, bytes);
+}
+
+}  // namespace kernel

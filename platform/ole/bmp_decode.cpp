@@ -1,0 +1,51 @@
+// Uncompressed 24-bit BMP files.
+//
+//   +0   2  "BM"
+//   +10  u32  offset of the pixel rows
+//   +14  u32  header size (40)
+//   +18  i32  width (> 0)
+//   +22  i32  height: positive bottom-up, negative top-down
+//   +26  u16  planes (1)
+//   +28  u16  bits per pixel (24)
+//   +30  u32  compression (0)
+// Rows are padded to a multiple of 4 bytes.
+#include <cstring>
+
+#include "platform/ole/decoded_image.h"
+
+namespace ole {
+
+namespace {
+
+constexpr std::size_t kFileHeaderBytes = 14;
+constexpr std::size_t kInfoHeaderBytes = 40;
+
+uint32_t U32(std::span<const uint8_t> b, std::size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+uint16_t U16(std::span<const uint8_t> b, std::size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+
+}  // namespace
+
+std::optional<DecodedImage> DecodeBmp(std::span<const uint8_t> bytes) {
+    if (bytes.size() < kFileHeaderBytes + kInfoHeaderBytes || bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
+    uint32_t offset = U32(bytes, 10);
+    int32_t width = int32_t(U32(bytes, 18));
+    int32_t height = int32_t(U32(bytes, 22));
+    if (U32(bytes, 14) != kInfoHeaderBytes || U16(bytes, 26) != 1 || U16(bytes, 28) != 24 || U32(bytes, 30) != 0)
+        return std::nullopt;
+    if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
+    bool topDown = height < 0;
+    std::optional<DecodedImage> image = MakeImage(width, topDown ? -height : height, 24);
+    if (!image) return std::nullopt;
+    std::size_t stride = image->Stride();
+    if (offset > bytes.size() || (bytes.size() - offset) / stride < std::size_t(image->height)) return std::nullopt;
+    if (!topDown) {
+        std::memcpy(image->bits.data(), bytes.data() + offset, image->bits.size());
+        return image;
+    }
+    for (int32_t y = 0; y < image->height; ++y) std::memcpy(image->Row(y), bytes.data() + offset + y * stride, stride);
+    return image;
+}
+
+}  // namespace ole

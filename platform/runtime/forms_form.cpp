@@ -1,0 +1,200 @@
+// Forms: creation from design data, stacking, drawing, focus, input and unloading.
+#include <algorithm>
+
+#include "platform/runtime/errors.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/forms_paint.h"
+#include "platform/user/timers.h"
+
+namespace forms {
+namespace {
+
+std::unique_ptr<Control> MakeControl(Form& form, const ControlDesign& design, uintptr_t timerId) {
+    switch (design.kind) {
+    case ControlKind::Timer: return std::make_unique<Timer>(form, design, timerId);
+    case ControlKind::Label: return std::make_unique<Label>(form, design);
+    case ControlKind::TextBox: return std::make_unique<TextBox>(form, design);
+    case ControlKind::Image: return std::make_unique<Image>(form, design);
+    case ControlKind::UserControl: return std::make_unique<UserControlSite>(form, design);
+    }
+    return nullptr;
+}
+
+bool Contains(const display::Rect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
+
+// Keeps a flag set for the length of a scope, also when an error leaves it.
+struct FlagScope {
+    bool& flag;
+    explicit FlagScope(bool& f) : flag(f) { flag = true; }
+    ~FlagScope() { flag = false; }
+};
+
+}  // namespace
+
+Form::Form(Application& app, const FormDesign& design)
+    : app_(app), name_(design.name), backColor_(design.backColor) {
+    settings_.caption = design.caption;
+    settings_.borderless = design.borderStyle == 0;
+    settings_.maximised = design.windowState == 2;
+    settings_.showInTaskbar = design.showInTaskbar;
+    window_ = user::CreateWindowHandle();
+    controls_.reserve(design.controls.size());
+    uintptr_t timerId = 1;
+    for (const ControlDesign& c : design.controls) controls_.push_back(MakeControl(*this, c, timerId++));
+}
+
+Form::~Form() { DestroyControls(); }
+
+Control* Form::Find(const std::string& name) const {
+    for (const auto& c : controls_)
+        if (c->Name() == name) return c.get();
+    return nullptr;
+}
+
+template <typename T>
+T& Form::Named(const std::string& name, ControlKind kind) const {
+    Control* c = Find(name);
+    if (!c || c->Kind() != kind) throw rt::RuntimeError(730, name_, "Control '" + name + "' not found");
+    return static_cast<T&>(*c);
+}
+
+Timer& Form::TimerNamed(const std::string& name) const { return Named<Timer>(name, ControlKind::Timer); }
+Label& Form::LabelNamed(const std::string& name) const { return Named<Label>(name, ControlKind::Label); }
+TextBox& Form::TextBoxNamed(const std::string& name) const { return Named<TextBox>(name, ControlKind::TextBox); }
+Image& Form::ImageNamed(const std::string& name) const { return Named<Image>(name, ControlKind::Image); }
+UserControlSite& Form::UserControlNamed(const std::string& name) const {
+    return Named<UserControlSite>(name, ControlKind::UserControl);
+}
+
+Control* Form::ActiveControl() const {
+    Control* best = nullptr;
+    for (const auto& c : controls_)
+        if (c->CanHoldFocus() && c->TabIndex() >= 0 && (!best || c->TabIndex() < best->TabIndex())) best = c.get();
+    return best;
+}
+
+// ---- Lifetime ----
+void Form::RunLoad() {
+    if (OnLoad) OnLoad();
+}
+
+void Form::Show() {
+    if (shown_ || unloading_) return;
+    shown_ = true;
+    app_.Backend().Open(settings_);
+    for (const auto& c : controls_) c->Shown();
+    Invalidate({0, 0, app_.BufferWidth(), app_.BufferHeight()});
+}
+
+void Form::Unload() {
+    if (unloading_ || destroyed_) return;
+    unloading_ = true;
+    int16_t cancel = 0;
+    if (OnUnload) OnUnload(cancel);
+    if (cancel) {
+        unloading_ = false;
+        return;
+    }
+    // Nothing of the form may run once it is unloaded, even before its controls go.
+    for (const auto& c : controls_)
+        if (c->Kind() == ControlKind::Timer) c->Destroy();
+    app_.FormUnloaded(*this);
+}
+
+void Form::DestroyControls() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    capture_ = nullptr;
+    for (const auto& c : controls_) c->Destroy();
+    controls_.clear();
+    if (window_) user::DestroyWindowHandle(window_);
+    window_ = 0;
+}
+
+// ---- Drawing ----
+void Form::Invalidate(const display::Rect& rect) { dirty_ = display::Union(dirty_, rect); }
+
+uint32_t Form::BackColorRgb() const { return paint::OleToRgb(backColor_); }
+
+void Form::Compose() {
+    if (composing_ || destroyed_) return;
+    const display::Rect buffer{0, 0, app_.BufferWidth(), app_.BufferHeight()};
+    display::Rect d = display::Intersect(dirty_, buffer);
+    // A user control paints its whole area whenever it paints, so its whole area is redrawn.
+    for (const auto& c : controls_)
+        if (c->Kind() == ControlKind::UserControl && c->Visible() && !display::Intersect(d, c->PixelRect()).Empty())
+            d = display::Union(d, display::Intersect(c->PixelRect(), buffer));
+    dirty_ = {};
+    if (d.Empty()) return;
+    FlagScope scope(composing_);
+    PaintContext context{app_.BackBuffer(), buffer.w, buffer.h, buffer.w, d};
+    paint::Fill(context, d, BackColorRgb());
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+        Control& c = **it;
+        if (c.Visible() && c.HasArea() && !display::Intersect(d, c.PixelRect()).Empty()) c.Paint(context);
+    }
+    drawn_ = display::Union(drawn_, d);
+}
+
+void Form::ComposeNow(const display::Rect& rect) {
+    Invalidate(rect);
+    Compose();
+}
+
+display::Rect Form::TakeDrawn() {
+    display::Rect d = drawn_;
+    drawn_ = {};
+    return d;
+}
+
+// ---- Input ----
+Control* Form::ControlAt(int x, int y) const {
+    for (const auto& c : controls_) {
+        if (!c->HasArea() || !c->Visible()) continue;
+        display::Rect r = c->PixelRect();
+        if (Contains(r, x, y) && c->HitTest(float(x - r.x), float(y - r.y))) return c.get();
+    }
+    return nullptr;
+}
+
+void Form::Dispatch(const display::InputEvent& event) {
+    if (unloading_ || destroyed_) return;
+    switch (event.kind) {
+    case display::InputEvent::Close: Unload(); break;
+    case display::InputEvent::KeyDown:
+    case display::InputEvent::KeyUp:
+    case display::InputEvent::KeyPress: DispatchKey(event); break;
+    default: DispatchMouse(event); break;
+    }
+}
+
+void Form::DispatchKey(const display::InputEvent& event) {
+    Control* focus = ActiveControl();
+    if (!focus) return;
+    if (event.kind == display::InputEvent::KeyDown) focus->KeyDown(event.keyCode, event.shift);
+    if (event.kind == display::InputEvent::KeyPress) focus->KeyPress(event.keyCode);
+    if (event.kind == display::InputEvent::KeyUp) focus->KeyUp(event.keyCode, event.shift);
+}
+
+void Form::DispatchMouse(const display::InputEvent& event) {
+    // A pressed button keeps the mouse with the control it was pressed on.
+    Control* target = capture_ ? capture_ : ControlAt(event.x, event.y);
+    if (!target) return;
+    const display::Rect r = target->PixelRect();
+    const float x = float(event.x - r.x), y = float(event.y - r.y);
+    switch (event.kind) {
+    case display::InputEvent::MouseDown:
+        capture_ = target;
+        target->MouseDown(event.button, event.shift, x, y);
+        break;
+    case display::InputEvent::MouseMove: target->MouseMove(event.button, event.shift, x, y); break;
+    case display::InputEvent::MouseUp:
+        capture_ = nullptr;
+        target->MouseUp(event.button, event.shift, x, y);
+        if (!unloading_ && Contains(r, event.x, event.y)) target->Click();
+        break;
+    default: break;
+    }
+}
+
+}  // namespace forms

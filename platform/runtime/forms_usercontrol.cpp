@@ -1,0 +1,204 @@
+// The user-control host of the forms run time: a windowless control that draws into its
+// area of the form's back buffer and hears about its size, the mouse and its lifetime.
+#include <algorithm>
+
+#include "platform/gdi/gdi.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/forms_paint.h"
+#include "platform/user/timers.h"
+
+namespace forms {
+namespace {
+
+[[noreturn]] void InvalidValue(const std::string& member) {
+    throw rt::RuntimeError(380, member, "Invalid property value");
+}
+
+[[noreturn]] void NoSuchMember(const std::string& member) {
+    throw rt::RuntimeError(438, member, "Object doesn't support this property or method");
+}
+
+}  // namespace
+
+UserControlSite::UserControlSite(Form& form, const ControlDesign& design) : Control(form, design) {
+    timerWindow_ = user::CreateWindowHandle();
+    Create(design);
+}
+
+UserControlSite::~UserControlSite() { Destroy(); }
+
+void UserControlSite::Create(const ControlDesign& design) {
+    if (!design.create) return;
+    instance_ = design.create(*this);
+    instance_->UserControl_Initialize();
+    rt::PropertyBag bag = design.properties;
+    instance_->UserControl_ReadProperties(bag);
+    instance_->UserControl_Resize();
+}
+
+void UserControlSite::Destroy() {
+    if (!terminated_) {
+        terminated_ = true;
+        if (instance_) instance_->UserControl_Terminate();
+        instance_.reset();
+    }
+    ReleaseDC();
+    if (timerWindow_) user::DestroyWindowHandle(timerWindow_);
+    timerWindow_ = 0;
+}
+
+// ---- Size and units ----
+void UserControlSite::Move(float left, float top, float width, float height) {
+    Control::Move(left, top, width, height);
+    ReleaseDC();
+}
+
+float UserControlSite::ScaleWidth() {
+    float px = float(PixelRect().w);
+    return scaleMode_ == rt::kUnitPixels ? px : px * kTwipsPerPixel;
+}
+
+float UserControlSite::ScaleHeight() {
+    float px = float(PixelRect().h);
+    return scaleMode_ == rt::kUnitPixels ? px : px * kTwipsPerPixel;
+}
+
+float UserControlSite::ToPixels(float value, int16_t unit) const {
+    switch (unit) {
+    case rt::kUnitPixels: return value;
+    // The form measures positions and sizes in twips, so the container's units are twips.
+    case rt::kUnitTwips:
+    case rt::kUnitContainerPosition:
+    case rt::kUnitContainerSize: return value / kTwipsPerPixel;
+    default: throw rt::RuntimeError(rt::kErrInvalidCall, "ScaleX", "Invalid procedure call or argument");
+    }
+}
+
+float UserControlSite::ScaleX(float value, int16_t fromUnit, int16_t toUnit) {
+    float px = ToPixels(value, fromUnit);
+    ToPixels(0, toUnit);  // refuses an unknown unit
+    return toUnit == rt::kUnitPixels ? px : px * kTwipsPerPixel;
+}
+
+float UserControlSite::ScaleY(float value, int16_t fromUnit, int16_t toUnit) { return ScaleX(value, fromUnit, toUnit); }
+
+void UserControlSite::Size(float widthTwips, float heightTwips) {
+    Move(Left(), Top(), widthTwips, heightTwips);
+    if (instance_) instance_->UserControl_Resize();
+}
+
+void UserControlSite::SetExtenderProperty(const std::string& name, const rt::Variant& value) {
+    float v = rt::ToSingle(value);
+    if (name == "Width")
+        Move(Left(), Top(), v, Height());
+    else if (name == "Height")
+        Move(Left(), Top(), Width(), v);
+    else if (name == "Left")
+        Move(v, Top(), Width(), Height());
+    else if (name == "Top")
+        Move(Left(), v, Width(), Height());
+    else
+        NoSuchMember(name);
+    if ((name == "Width" || name == "Height") && instance_) instance_->UserControl_Resize();
+}
+
+// ---- Drawing ----
+HDC UserControlSite::hDC() {
+    if (dc_) return dc_;
+    display::Rect r = PixelRect();
+    const display::Rect buffer{0, 0, form_.App().BufferWidth(), form_.App().BufferHeight()};
+    dcRect_ = r;
+    int w = std::max(r.w, 1), h = std::max(r.h, 1);
+    dcOnScratch_ = display::Intersect(r, buffer) != r || r.Empty();
+    if (dcOnScratch_) {
+        // Partly off the screen: draw on a surface of its own and copy what shows.
+        scratch_.assign(std::size_t(w) * std::size_t(h), 0);
+        dc_ = gdi::CreateDCOnMemory(scratch_.data(), w, h, std::ptrdiff_t(w) * 4);
+    } else {
+        uint32_t* origin = form_.App().BackBuffer() + std::ptrdiff_t(r.y) * buffer.w + r.x;
+        dc_ = gdi::CreateDCOnMemory(origin, w, h, std::ptrdiff_t(buffer.w) * 4);
+    }
+    return dc_;
+}
+
+void UserControlSite::ReleaseDC() {
+    if (dc_) gdi::DeleteDC(dc_);
+    dc_ = 0;
+    scratch_.clear();
+}
+
+void UserControlSite::Refresh() { form_.ComposeNow(PixelRect()); }
+
+void UserControlSite::Paint(PaintContext& context) {
+    if (!instance_) return;
+    display::Rect r = PixelRect();
+    if (backStyle_ == 1) paint::Fill(context, r, paint::OleToRgb(backColor_));
+    if (dc_ && dcRect_ != r) ReleaseDC();
+    instance_->UserControl_Paint();
+    if (!dcOnScratch_ || scratch_.empty()) return;
+    const display::Rect shown = display::Intersect(r, context.clip);
+    for (int y = shown.y; y < shown.y + shown.h; ++y)
+        std::copy_n(scratch_.data() + std::ptrdiff_t(y - r.y) * r.w + (shown.x - r.x), shown.w,
+                    context.pixels + std::ptrdiff_t(y) * context.stride + shown.x);
+}
+
+void UserControlSite::SetBackColor(int32_t oleColor) {
+    if ((uint32_t(oleColor) & 0x80000000u) && (uint32_t(oleColor) & 0x7FFFFF00u)) InvalidValue("BackColor");
+    backColor_ = oleColor;
+}
+
+void UserControlSite::SetBackStyle(int16_t style) {
+    if (style != 0 && style != 1) InvalidValue("BackStyle");
+    backStyle_ = style;
+}
+
+void UserControlSite::SetMouseIcon(const rt::ObjectRef& picture) {
+    if (picture && !std::dynamic_pointer_cast<ole::IPicture>(picture)) InvalidValue("MouseIcon");
+    mouseIcon_ = picture;
+}
+
+void UserControlSite::SetMousePointer(int16_t pointer) {
+    if ((pointer < 0 || pointer > 15) && pointer != 99) InvalidValue("MousePointer");
+    mousePointer_ = pointer;
+}
+
+// ---- Mouse ----
+bool UserControlSite::HitTest(float x, float y) {
+    if (!instance_ || !enabled_) return false;
+    int16_t result = 0;
+    instance_->UserControl_HitTest(x, y, result);
+    return result != 0;
+}
+
+void UserControlSite::MouseDown(int16_t button, int16_t shift, float x, float y) {
+    if (instance_) instance_->UserControl_MouseDown(button, shift, x, y);
+}
+void UserControlSite::MouseMove(int16_t button, int16_t shift, float x, float y) {
+    if (instance_) instance_->UserControl_MouseMove(button, shift, x, y);
+}
+void UserControlSite::MouseUp(int16_t button, int16_t shift, float x, float y) {
+    if (instance_) instance_->UserControl_MouseUp(button, shift, x, y);
+}
+void UserControlSite::Click() {
+    if (instance_) instance_->UserControl_Click();
+}
+
+void UserControlSite::Shown() {
+    if (instance_) instance_->UserControl_Show();
+}
+
+// ---- Events and reads ----
+void UserControlSite::RaiseEvent(int32_t number, std::span<rt::EventArg> args) {
+    auto it = handlers_.find(number);
+    if (it != handlers_.end() && it->second) it->second(args);
+}
+
+void UserControlSite::AsyncRead(const std::string&, int32_t, const std::string&, int32_t) {
+    // This run time fetches nothing from outside the program.
+    rt::RaiseNotSupported("AsyncRead");
+}
+
+void UserControlSite::CancelAsyncRead(const std::string&) {}
+
+}  // namespace forms

@@ -1,0 +1,417 @@
+// Playback on the manual clock: frame ticks, loops, the delay rule, the Action state machine,
+// the deferred build, hide and show, reloads and termination while playing.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "platform/user/timers.h"
+#include "support/gif_writer.h"
+#include "support/testable_control.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::GifWriter;
+using testing_support::Grey;
+using testing_support::HostedControl;
+using testing_support::HostRecord;
+using testing_support::Solid;
+
+// A 4 x 2 GIF of `delaysCs.size()` frames, frame i solid in grey i.
+Bytes Animation(const std::vector<uint16_t>& delaysCs, std::optional<uint16_t> loops = std::nullopt) {
+    GifWriter w;
+    w.Screen(4, 2).GlobalTable(Grey(4));
+    if (loops) w.Loop(*loops);
+    for (std::size_t i = 0; i < delaysCs.size(); ++i) w.Gce(1, delaysCs[i]).Image(0, 0, 4, 2, Solid(4, 2, uint8_t(i % 4)));
+    return w.Trailer().Data();
+}
+
+struct Changed {
+    int32_t frame;
+    bool viaTimer;
+    bool operator==(const Changed&) const = default;
+};
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override { user::SetClock(&clock); }
+    void TearDown() override {
+        hosted.reset();
+        user::SetClock(nullptr);
+        EXPECT_EQ(user::ArmedTimerCount(), 0u);
+    }
+
+    testing_support::TestableAniGIF& Gif() { return *hosted->control; }
+    testing_support::TestHost& Host() { return hosted->host; }
+
+    // Loads with the given DelayAnimation; 0 starts playing within the load.
+    void Load(const Bytes& gif, int32_t delayMode = 0) {
+        Gif().put_DelayAnimation(delayMode);
+        ASSERT_GT(hosted->Load(gif), 0);
+        Host().ClearLog();
+    }
+    void Act(int32_t act) { Gif().put_Action(act); }
+
+    std::vector<Changed> FrameChanges() const {
+        std::vector<Changed> out;
+        for (const HostRecord& r : hosted->host.log)
+            if (r.kind == HostRecord::Event && r.event == anigif::kEventFrameChanged)
+                out.push_back({rt::ToInt32(r.args[0].value), bool(rt::ToBool(r.args[1].value))});
+        return out;
+    }
+
+    user::ManualClock clock;
+    std::unique_ptr<HostedControl> hosted = std::make_unique<HostedControl>();
+};
+
+TEST_F(PlaybackTest, TwoLoopsOfThreeFramesEndOnTheLastFrame) {
+    Load(Animation({10, 10, 10}, 2));
+    ASSERT_EQ(Gif().get_Action(), 1);
+    std::vector<int32_t> shown;
+    for (int tick = 0; tick < 6; ++tick) {
+        user::AdvanceClock(100);
+        shown.push_back(Gif().CurrentFrame);
+    }
+    EXPECT_EQ(shown, (std::vector<int32_t>{2, 3, 1, 2, 3, 3}));
+    EXPECT_EQ(FrameChanges(), (std::vector<Changed>{{1, true}, {2, true}, {3, true}, {1, true}, {2, true}, {3, true}}));
+    EXPECT_EQ(Host().EventNumbers().back(), anigif::kEventLoopsEnded);
+    EXPECT_EQ(Host().PaintCount(), 6);
+    EXPECT_EQ(Gif().get_Action(), 0);
+    EXPECT_EQ(Gif().get_LoopsRemaining(), 2);
+    EXPECT_EQ(user::ArmedTimerCount(), 0u);
+    user::AdvanceClock(1000);
+    EXPECT_EQ(Gif().CurrentFrame, 3);
+}
+
+TEST_F(PlaybackTest, LoopsZeroPlaysForEver) {
+    Load(Animation({5, 5}));
+    user::AdvanceClock(50 * 41);
+    EXPECT_EQ(Gif().get_Action(), 1);
+    EXPECT_EQ(Gif().CurrentFrame, 2);
+    EXPECT_EQ(Gif().get_LoopsRemaining(), 0x7FFFFFFF);
+}
+
+TEST_F(PlaybackTest, FrameDelayRule) {
+    const struct {
+        uint16_t delayCs;
+        int32_t minFrameDelay, steppedDelay;
+        int64_t expectedMs;
+    } cases[] = {
+        {0, 50, 0, 50},    // no delay of its own: the floor
+        {2, 50, 0, 50},    // below the floor
+        {12, 50, 0, 120},  // above it
+        {12, 200, 0, 200},
+        {0, 10, 0, 10},
+        {12, 50, 30, 30},  // SteppedDelay replaces every delay and is not floored
+        {0, 50, 7, 7},
+    };
+    for (const auto& c : cases) {
+        hosted = std::make_unique<HostedControl>();
+        Gif().put_MinFrameDelay(c.minFrameDelay);
+        Gif().put_SteppedDelay(c.steppedDelay);
+        Load(Animation({c.delayCs, c.delayCs}));
+        EXPECT_EQ(user::MsUntilNextTimer(), c.expectedMs) << c.delayCs << " " << c.minFrameDelay << " " << c.steppedDelay;
+        user::AdvanceClock(uint64_t(c.expectedMs - 1));
+        EXPECT_EQ(Gif().CurrentFrame, 1);
+        user::AdvanceClock(1);
+        EXPECT_EQ(Gif().CurrentFrame, 2);
+        EXPECT_EQ(user::MsUntilNextTimer(), c.expectedMs);  // the next frame is armed the same way
+    }
+}
+
+enum class State { Playing, Paused, Ended };
+
+struct ActionCase {
+    State from;
+    int32_t act;
+    int32_t action, frame;
+    std::vector<Changed> events;
+    int64_t msToNextTick;  // -1: no timer armed
+    int paints;
+};
+
+// From each state on frame 2 (Ended: stopped on frame 3 after its one loop), 30 ms into the
+// frame's 100 ms.
+const ActionCase kActionCases[] = {
+    {State::Playing, 0, 0, 1, {{1, false}}, -1, 1},
+    {State::Playing, 1, 1, 2, {}, 70, 0},  // the armed timer keeps its delay
+    {State::Playing, 2, 2, 2, {}, -1, 0},
+    {State::Playing, 3, 2, 3, {{3, false}}, -1, 1},
+    {State::Playing, 4, 1, 1, {{1, false}}, 100, 1},
+    {State::Playing, 5, 1, 2, {}, 70, 0},
+    {State::Playing, -1, 1, 2, {}, 70, 0},
+    {State::Paused, 0, 0, 1, {{1, false}}, -1, 1},
+    {State::Paused, 1, 1, 2, {}, 100, 0},  // resumes with the frame's full delay
+    {State::Paused, 2, 2, 2, {}, -1, 0},
+    {State::Paused, 3, 2, 3, {{3, false}}, -1, 1},
+    {State::Paused, 4, 1, 1, {{1, false}}, 100, 1},
+    {State::Ended, 0, 0, 1, {{1, false}}, -1, 1},
+    {State::Ended, 1, 1, 1, {}, 100, 0},  // from frame 1, with no repaint until the first tick
+    {State::Ended, 2, 0, 3, {}, -1, 0},
+    {State::Ended, 3, 2, 1, {{1, false}}, -1, 1},  // the step wraps
+    {State::Ended, 4, 1, 1, {{1, false}}, 100, 1},
+};
+
+class ActionTable : public PlaybackTest, public ::testing::WithParamInterface<ActionCase> {};
+
+TEST_P(ActionTable, TakesTheControlToTheExpectedState) {
+    const ActionCase& c = GetParam();
+    Load(Animation({10, 10, 10}, 1));
+    user::AdvanceClock(c.from == State::Ended ? 300 : 100);
+    if (c.from == State::Paused) Act(2);
+    user::AdvanceClock(30);
+    Host().ClearLog();
+    Act(c.act);
+    EXPECT_EQ(Gif().get_Action(), c.action);
+    EXPECT_EQ(Gif().CurrentFrame, c.frame);
+    EXPECT_EQ(FrameChanges(), c.events);
+    EXPECT_EQ(user::MsUntilNextTimer(), c.msToNextTick);
+    EXPECT_EQ(Host().PaintCount(), c.paints);
+    EXPECT_LE(user::ArmedTimerCount(), 1u);
+    EXPECT_EQ(Gif().get_LoopsRemaining(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Playback, ActionTable, ::testing::ValuesIn(kActionCases));
+
+TEST_F(PlaybackTest, ActionDoesNothingWhileEmptyOrInADesignEnvironment) {
+    for (int32_t act = 0; act <= 4; ++act) {
+        Act(act);
+        EXPECT_EQ(Gif().get_Action(), 0);
+        EXPECT_TRUE(Host().log.empty());
+    }
+    hosted = std::make_unique<HostedControl>(false);
+    Load(Animation({10, 10, 10}));
+    for (int32_t act = 0; act <= 4; ++act) {
+        Act(act);
+        EXPECT_EQ(Gif().get_Action(), 0);
+        EXPECT_EQ(Gif().CurrentFrame, 1);
+    }
+    EXPECT_TRUE(Host().log.empty());
+    EXPECT_EQ(user::ArmedTimerCount(), 0u);
+}
+
+TEST_F(PlaybackTest, OneFrameNeverArmsATimer) {
+    Load(Animation({10}));
+    Act(1);
+    EXPECT_EQ(Gif().get_Action(), 0);
+    Act(3);
+    EXPECT_EQ(Gif().get_Action(), 2);
+    EXPECT_EQ(Gif().CurrentFrame, 1);
+    EXPECT_EQ(user::ArmedTimerCount(), 0u);
+}
+
+// A handler of FrameChanged that commands the control from inside the tick.
+TEST_F(PlaybackTest, CommandsFromInsideATickHaveTheLastWord) {
+    const struct {
+        int32_t act;
+        int32_t action;
+        std::size_t armed;
+    } cases[] = {{0, 0, 0}, {2, 2, 0}, {3, 2, 0}, {4, 1, 1}, {1, 1, 1}};
+    for (const auto& c : cases) {
+        hosted = std::make_unique<HostedControl>();
+        Load(Animation({10, 10, 10}));
+        int32_t act = c.act;
+        Host().onEvent = [&](int32_t number, std::span<rt::EventArg> args) {
+            if (number == anigif::kEventFrameChanged && rt::ToBool(args[1].value)) Gif().put_Action(act);
+        };
+        user::AdvanceClock(100);
+        Host().onEvent = nullptr;
+        EXPECT_EQ(Gif().get_Action(), c.action) << "Action " << c.act;
+        EXPECT_EQ(user::ArmedTimerCount(), c.armed) << "Action " << c.act;
+        if (c.armed) {
+            EXPECT_EQ(Gif().TimerID, Gif().FrameTimerId());
+        }
+    }
+}
+
+TEST_F(PlaybackTest, DeferredBuildFollowsItsMode) {
+    const struct {
+        int32_t mode;
+        int32_t actionAfter;
+        std::vector<Changed> eventsAfter;
+    } cases[] = {{1, 1, {}}, {2, 0, {{1, false}}}};
+    for (const auto& c : cases) {
+        hosted = std::make_unique<HostedControl>();
+        Load(Animation({10, 10, 10}), c.mode);
+        EXPECT_EQ(Gif().CurrentFrame, 1);
+        EXPECT_EQ(Gif().get_Action(), 0);
+        EXPECT_EQ(Gif().TimerID, Gif().DeferredTimerId());
+        EXPECT_EQ(user::MsUntilNextTimer(), 20);
+        user::AdvanceClock(20);
+        EXPECT_EQ(Gif().get_Action(), c.actionAfter) << "mode " << c.mode;
+        EXPECT_EQ(FrameChanges(), c.eventsAfter) << "mode " << c.mode;
+        EXPECT_FALSE(Gif().GIFBuffer.HasStorage());  // the build finished
+        EXPECT_EQ(user::ArmedTimerCount(), c.actionAfter == 1 ? 1u : 0u);
+    }
+}
+
+// A command while the deferred build is pending finishes the build first and then applies.
+TEST_F(PlaybackTest, ActionDuringAPendingBuildFinishesItFirst) {
+    const struct {
+        int32_t act;
+        int32_t action, frame;
+        bool pendingAfter;
+    } cases[] = {{0, 0, 1, false}, {1, 1, 1, false}, {2, 0, 1, true}, {3, 2, 2, false}, {4, 1, 1, false}};
+    for (const auto& c : cases) {
+        hosted = std::make_unique<HostedControl>();
+        Load(Animation({10, 10, 10}), 1);
+        Act(c.act);
+        EXPECT_EQ(Gif().get_Action(), c.action) << "Action " << c.act;
+        EXPECT_EQ(Gif().CurrentFrame, c.frame) << "Action " << c.act;
+        EXPECT_EQ(Gif().TimerID == Gif().DeferredTimerId(), c.pendingAfter) << "Action " << c.act;
+        EXPECT_EQ(Gif().GIFBuffer.HasStorage(), c.pendingAfter) << "Action " << c.act;
+        EXPECT_EQ(user::ArmedTimerCount(), c.action == 1 || c.pendingAfter ? 1u : 0u) << "Action " << c.act;
+        if (c.action == 1) {
+            user::AdvanceClock(100);
+            EXPECT_EQ(Gif().CurrentFrame, 2);  // every frame was built: the animation moves
+        }
+    }
+}
+
+TEST_F(PlaybackTest, HideAndShowPauseAndResumeOnTheSameFrame) {
+    Load(Animation({10, 20, 10}));
+    user::AdvanceClock(150);  // frame 2, 50 ms into its 200
+    Gif().UserControl_Hide();
+    EXPECT_EQ(Gif().get_Action(), 2);
+    EXPECT_EQ(user::ArmedTimerCount(), 0u);
+    user::AdvanceClock(1000);
+    EXPECT_EQ(Gif().CurrentFrame, 2);
+    Gif().UserControl_Show();
+    EXPECT_EQ(Gif().get_Action(), 1);
+    EXPECT_EQ(user::MsUntilNextTimer(), 200);
+    user::AdvanceClock(200);
+    EXPECT_EQ(Gif().CurrentFrame, 3);
+}
+
+TEST_F(PlaybackTest, LoadOverAPlayingGifLeavesOneTimerForTheNewOne) {
+    Load(Animation({10, 10, 10}));
+    user::AdvanceClock(100);
+    Load(Animation({30, 30}));
+    EXPECT_EQ(Gif().CurrentFrame, 1);
+    EXPECT_EQ(user::ArmedTimerCount(), 1u);
+    EXPECT_EQ(user::MsUntilNextTimer(), 300);
+    user::AdvanceClock(300);
+    EXPECT_EQ(Gif().CurrentFrame, 2);
+    EXPECT_EQ(FrameChanges(), (std::vector<Changed>{{1, true}}));
+}
+
+TEST_F(PlaybackTest, TerminationWhilePlayingLeavesNoTimerOnTheReleasedThunk) {
+    for (int32_t mode : {0, 1}) {  // playing, and with the deferred build pending
+        hosted = std::make_unique<HostedControl>();
+        Load(Animation({10, 10, 10}), mode);
+        ASSERT_EQ(user::ArmedTimerCount(), 1u);
+        Host().ambientFails = true;  // a host tearing down answers no ambient query
+        Gif().UserControl_Terminate();
+        EXPECT_EQ(Gif().ThunkMemory, 0u);
+        EXPECT_EQ(user::ArmedTimerCount(), 0u);
+        user::AdvanceClock(1000);
+        EXPECT_EQ(Host().PaintCount(), 0);
+    }
+}
+
+TEST_F(PlaybackTest, ARepaintTheHostRefusesDoesNotStopTheTick) {
+    Load(Animation({10, 10, 10}));
+    Host().failing.insert("Refresh");
+    user::AdvanceClock(200);
+    EXPECT_EQ(Gif().CurrentFrame, 3);
+    EXPECT_EQ(FrameChanges(), (std::vector<Changed>{{1, true}, {2, true}}));
+    EXPECT_EQ(user::ArmedTimerCount(), 1u);
+}
+
+TEST_F(PlaybackTest, LoopCountsAtTheirLimitsNeverFailATick) {
+    // Loops above 32767 (the accessor reported error 6) when the last loop ends.
+    Load(Animation({10, 10}));
+    int32_t many = 40000;
+    EXPECT_THROW(Gif().put_Loops(many), rt::RuntimeError);
+    Gif().LoopsRemaining = 1;
+    user::AdvanceClock(200);
+    EXPECT_EQ(Gif().get_Action(), 0);
+    EXPECT_EQ(Gif().get_LoopsRemaining(), 32767);
+    // A start that finds the count exhausted counts on below the 16-bit range and keeps going.
+    int32_t five = 5;
+    Gif().put_Loops(five);
+    Gif().LoopsRemaining = std::numeric_limits<int16_t>::min();
+    Act(1);
+    user::AdvanceClock(400);
+    EXPECT_EQ(Gif().get_Action(), 1);
+    EXPECT_EQ(Gif().get_LoopsRemaining(), std::numeric_limits<int16_t>::min());
+}
+
+TEST_F(PlaybackTest, NoThunkLeavesFrameOneStill) {
+    Load(Animation({10, 10, 10}), 2);
+    user::AdvanceClock(20);  // built and stopped; the thunk is held
+    Gif().CallbackAddress = 0;  // a start now finds a block held and cannot build another
+    Act(1);
+    EXPECT_EQ(Gif().get_Action(), 0);
+    EXPECT_EQ(Gif().get_FrameCount(), 1);
+    EXPECT_EQ(Gif().Frames(1).Disposal, 0);
+    EXPECT_EQ(user::ArmedTimerCount(), 0u);
+}
+
+// ---- Accessors ----
+
+TEST_F(PlaybackTest, LoopsAccessor) {
+    const struct {
+        int32_t before, count;
+        int32_t loops, remaining;
+        bool notice, overflow;
+    } cases[] = {
+        {3, 3, 3, 1, false, false},   // exactly the current value: nothing
+        {3, -3, 3, 3, true, false},   // the sign counts: refilled and noticed
+        {3, 7, 7, 7, true, false},
+        {3, 40000, 40000, 1, false, true},
+        {3, std::numeric_limits<int32_t>::min(), 3, 1, false, true},
+    };
+    for (const auto& c : cases) {
+        Gif().Header.Loops = c.before;
+        Gif().LoopsRemaining = 1;
+        Host().ClearLog();
+        int32_t count = c.count;
+        if (c.overflow) {
+            try {
+                Gif().put_Loops(count);
+                ADD_FAILURE() << "no error for " << c.count;
+            } catch (const rt::RuntimeError& e) {
+                EXPECT_EQ(e.number(), rt::kErrOverflow);
+            }
+        } else {
+            Gif().put_Loops(count);
+        }
+        EXPECT_EQ(Gif().get_Loops(), c.loops) << c.count;
+        EXPECT_EQ(Gif().LoopsRemaining, c.remaining) << c.count;
+        EXPECT_EQ(Host().Notices(), c.notice ? std::vector<std::string>{"Loops"} : std::vector<std::string>{}) << c.count;
+    }
+    EXPECT_EQ(Gif().get_LoopsRemaining(), 0);  // nothing loaded
+}
+
+TEST_F(PlaybackTest, TimingAccessorsClampAndNotice) {
+    using Put = void (*)(testing_support::TestableAniGIF&, int32_t);
+    const struct {
+        const char* name;
+        Put put;
+        int32_t (testing_support::TestableAniGIF::*get)();
+        int32_t value, stored;
+        std::vector<std::string> notices;
+    } cases[] = {
+        {"MinFrameDelay 5", [](auto& g, int32_t v) { g.put_MinFrameDelay(v); }, &anigif::ucAniGIF::get_MinFrameDelay, 5, 10, {"Delay"}},
+        {"MinFrameDelay 40000", [](auto& g, int32_t v) { g.put_MinFrameDelay(v); }, &anigif::ucAniGIF::get_MinFrameDelay, 40000, 32700, {"Delay"}},
+        {"MinFrameDelay 50", [](auto& g, int32_t v) { g.put_MinFrameDelay(v); }, &anigif::ucAniGIF::get_MinFrameDelay, 50, 50, {}},
+        {"SteppedDelay -5", [](auto& g, int32_t v) { g.put_SteppedDelay(v); }, &anigif::ucAniGIF::get_SteppedDelay, -5, 0, {"SteppedDelay"}},
+        {"SteppedDelay 0", [](auto& g, int32_t v) { g.put_SteppedDelay(v); }, &anigif::ucAniGIF::get_SteppedDelay, 0, 0, {"SteppedDelay"}},
+        {"SteppedDelay 30", [](auto& g, int32_t v) { g.put_SteppedDelay(v); }, &anigif::ucAniGIF::get_SteppedDelay, 30, 30, {"SteppedDelay"}},
+        {"DelayAnimation 4", [](auto& g, int32_t v) { g.put_DelayAnimation(v); }, &anigif::ucAniGIF::get_DelayAnimation, 4, 1, {}},
+        {"DelayAnimation -1", [](auto& g, int32_t v) { g.put_DelayAnimation(v); }, &anigif::ucAniGIF::get_DelayAnimation, -1, 1, {}},
+        {"DelayAnimation 1", [](auto& g, int32_t v) { g.put_DelayAnimation(v); }, &anigif::ucAniGIF::get_DelayAnimation, 1, 1, {}},
+        {"DelayAnimation 3", [](auto& g, int32_t v) { g.put_DelayAnimation(v); }, &anigif::ucAniGIF::get_DelayAnimation, 3, 3, {"DelayAnimation"}},
+    };
+    for (const auto& c : cases) {
+        hosted = std::make_unique<HostedControl>();
+        c.put(Gif(), c.value);
+        EXPECT_EQ((Gif().*c.get)(), c.stored) << c.name;
+        EXPECT_EQ(Host().Notices(), c.notices) << c.name;
+    }
+}
+
+}  // namespace

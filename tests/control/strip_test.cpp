@@ -1,0 +1,211 @@
+// The frame strip builder: what the strip holds, the one-frame GIF handed to the picture
+// loader, and the canvas and mask decisions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/frame_recipes.h"
+#include "platform/ole/picture.h"
+
+namespace {
+
+using recipes::Frame;
+using testing_support::Bytes;
+using testing_support::HostedControl;
+
+// A control at run time that builds every frame within the load.
+struct RunTime : HostedControl {
+    RunTime() : HostedControl(true) { control->DelayAnimation = 0; }
+};
+
+Bytes Counting(int width, int height) {
+    Bytes p;
+    for (int i = 0; i < width * height; ++i) p.push_back(uint8_t(1 + i % 15));
+    return p;
+}
+
+TEST(FrameStrip, FramesStandSideBySideFromTheTopRow) {
+    RunTime hosted;
+    auto& c = *hosted.control;
+    ASSERT_EQ(hosted.Load(recipes::Gif({recipes::Solid(10, 2, 1), recipes::Solid(20, 5, 2), recipes::Solid(30, 3, 3)})), 3);
+    EXPECT_EQ(c.Frames(1).StripX, 0);
+    EXPECT_EQ(c.Frames(2).StripX, 10);
+    EXPECT_EQ(c.Frames(3).StripX, 30);
+    const auto strip = recipes::Strip(c);
+    EXPECT_EQ(strip.width, 60);
+    EXPECT_EQ(strip.height, 5);
+    const struct {
+        int x, y;
+        uint8_t index;
+    } pixels[] = {{0, 0, 1}, {9, 1, 1}, {9, 2, 0}, {10, 0, 2}, {29, 4, 2}, {30, 0, 3}, {59, 2, 3}, {59, 3, 0}};
+    for (const auto& p : pixels)
+        EXPECT_EQ(strip.Index(p.x, p.y), p.index) << "strip pixel (" << p.x << ", " << p.y << ")";
+}
+
+TEST(FrameStrip, PlacedAndInterlacedFramesLandUprightAtTheirStripX) {
+    RunTime hosted;
+    auto& c = *hosted.control;
+    Frame placed = recipes::At(recipes::Solid(4, 3, 0), 10, 20);
+    placed.pixels = Counting(4, 3);
+    Frame interlaced = recipes::Solid(3, 9, 0);
+    for (int y = 0; y < 9; ++y) interlaced.pixels.insert(interlaced.pixels.end(), 3, uint8_t(y + 1));
+    interlaced.options.interlaced = true;
+    ASSERT_EQ(hosted.Load(recipes::Gif({recipes::Solid(30, 30, 9), placed, interlaced})), 3);
+    const auto strip = recipes::Strip(c);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(strip.Index(30 + x, y), placed.pixels[std::size_t(y * 4 + x)]) << "placed frame (" << x << ", " << y << ")";
+    for (int y = 0; y < 9; ++y) EXPECT_EQ(strip.Index(34 + 1, y), y + 1) << "interlaced row " << y;
+    EXPECT_EQ(c.Frames(2).Left, 10);
+    EXPECT_EQ(c.Frames(2).Top, 20);
+}
+
+TEST(FrameStrip, TransparentIndexIsKeptInTheStrip) {
+    RunTime hosted;
+    Frame f = recipes::Transparent(recipes::Solid(4, 1, 0), 2);
+    f.pixels = {1, 2, 3, 2};
+    ASSERT_EQ(hosted.Load(recipes::Gif({recipes::Solid(4, 1, 5), f})), 2);
+    const auto strip = recipes::Strip(*hosted.control);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(strip.Index(4 + x, 0), f.pixels[std::size_t(x)]) << "x " << x;
+}
+
+TEST(FrameStrip, FrameTheLoaderRejectsKeepsIndexZero) {
+    RunTime hosted;
+    auto& c = *hosted.control;
+    // An image block whose LZW minimum code size (12) no decoder accepts.
+    const Bytes broken = {0x21, 0xF9, 4, 0x04, 4, 0, 0, 0, 0x2C, 0, 0, 0, 0, 3, 0, 2, 0, 0, 12, 1, 0x00, 0};
+    auto gif = recipes::Gif({recipes::Solid(3, 2, 7)});
+    gif.insert(gif.end() - 1, broken.begin(), broken.end());
+    ASSERT_EQ(hosted.Load(gif), 2);
+    EXPECT_EQ(c.CurrentFrame, 1);
+    const auto strip = recipes::Strip(c);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(strip.Index(x, y), x < 3 ? 7 : 0) << "(" << x << ", " << y << ")";
+}
+
+// The one-frame GIF of frame 1 stays in FrameGIF while the deferred build is pending.
+TEST(FrameStrip, OneFrameGifIsTheFrameAloneOverTheIndexTable) {
+    HostedControl hosted;
+    auto& c = *hosted.control;
+    c.DelayAnimation = 1;
+    Frame first = recipes::Transparent(recipes::At(recipes::Solid(4, 2, 0), 10, 20), 2);
+    first.pixels = {0, 1, 2, 3, 3, 2, 1, 0};
+    first.options.localTable = testing_support::Grey(4);
+    const Bytes gif = recipes::Gif({first, recipes::Solid(14, 22, 1)});
+    ASSERT_EQ(hosted.Load(gif), 2);
+    ASSERT_EQ(c.TimerID, c.DeferredTimerId()) << "the deferred build is pending";
+    ASSERT_TRUE(c.FrameGIF.HasStorage());
+
+    const int32_t blockStart = c.ImageBlocks(1).Start, length = c.ImageBlocks(1).Length;
+    const int32_t p = 790, end = p + length;
+    std::vector<std::pair<int32_t, uint8_t>> want = {
+        {1, 'G'}, {6, 'a'}, {7, 4}, {8, 0}, {9, 2}, {10, 0}, {11, uint8_t(gif[10] | 0x87)}, {12, gif[11]}, {13, gif[12]},
+        {14, 0}, {16, 0}, {16 + 3 * 200, 200}, {781, 255}, {782, 0x21}, {783, 0xF9},
+        {785, uint8_t(gif[std::size_t(c.Frames(1).FrameStart + 2)] & ~1)}, {788, 2}, {p, 0x2C},
+        {p + 1, 0}, {p + 2, 0}, {p + 3, 0}, {p + 4, 0}, {p + 5, 4}, {p + 7, 2}, {p + 9, 0x81}, {end, 0x3B}};
+    for (int k = 0; k < 4; ++k)  // the local table reads 00 00 00, 00 00 01, 00 00 02, 00 00 03
+        for (int b = 0; b < 3; ++b) want.push_back({p + 10 + 3 * k + b, uint8_t(b == 2 ? k : 0)});
+    for (int32_t pos = p + 22; pos < end; ++pos) want.push_back({pos, gif[std::size_t(blockStart + pos - p - 1)]});
+    for (const auto& [pos, byte] : want) EXPECT_EQ(c.FrameGIF(pos), byte) << "FrameGIF position " << pos;
+
+    const auto picture = ole::LoadPictureFromBytes({c.FrameGIF.Ptr(1), std::size_t(end)});
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->PixelWidth(), 4);
+    EXPECT_EQ(picture->PixelHeight(), 2);
+    const auto strip = recipes::Strip(c);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(strip.Index(x, 1), first.pixels[std::size_t(4 + x)]) << "x " << x;
+}
+
+TEST(FrameStrip, CanvasAndMaskDecisions) {
+    using recipes::At;
+    using recipes::Solid;
+    using recipes::Transparent;
+    const struct {
+        const char* name;
+        bool userMode;
+        std::vector<Frame> frames;
+        bool canvas, mask, maskPalette;
+        int stripWidth, stripHeight;
+    } cases[] = {
+        {"one frame", true, {Transparent(Solid(5, 4, 1), 1)}, false, false, true, 5, 4},
+        {"design environment", false, {Solid(5, 4, 1), Solid(6, 7, 2)}, false, false, false, 5, 4},
+        {"all disposal 2, opaque", true, {Solid(5, 4, 1, 2), Solid(6, 7, 2, 2)}, false, false, false, 11, 7},
+        {"all disposal 2, one transparent", true, {Solid(5, 4, 1, 2), Transparent(Solid(6, 7, 2, 2), 2)}, false, false,
+         true, 11, 7},
+        {"frame 1 covers, frame 2 transparent", true, {Solid(6, 7, 1), Transparent(Solid(6, 7, 2), 2)}, true, false,
+         true, 12, 7},
+        {"frame 1 one pixel narrow, frame 2 transparent", true, {Solid(5, 7, 1), Transparent(Solid(6, 7, 2), 2)}, true,
+         true, true, 11, 7},
+        {"frame 1 transparent", true, {Transparent(Solid(6, 7, 1), 1), Solid(6, 7, 2)}, true, true, true, 12, 7},
+        {"disposal 2 among 1", true, {Solid(6, 7, 1), Solid(6, 7, 2, 2)}, true, true, true, 12, 7},
+        {"disposal 3 on frame 2", true, {Solid(6, 7, 1), Solid(6, 7, 2, 3)}, true, true, true, 12, 7},
+        {"opaque, frame 1 partial", true, {Solid(2, 2, 1), At(Solid(6, 7, 2), 1, 1)}, true, false, false, 8, 7},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        HostedControl hosted(tc.userMode);
+        auto& c = *hosted.control;
+        c.DelayAnimation = 0;
+        ASSERT_EQ(hosted.Load(recipes::Gif(tc.frames)), int32_t(tc.frames.size()));
+        EXPECT_EQ(c.CanvasDIB != 0, tc.canvas);
+        EXPECT_EQ(c.MaskDIB != 0, tc.mask);
+        EXPECT_EQ(c.MaskPalette.HasStorage(), tc.maskPalette);
+        const auto strip = recipes::Strip(c);
+        EXPECT_EQ(strip.width, tc.stripWidth);
+        EXPECT_EQ(strip.height, tc.stripHeight);
+        EXPECT_EQ(c.CurrentFrame, 1);
+        EXPECT_FALSE(c.FrameGIF.HasStorage());
+        EXPECT_FALSE(c.ImageBlocks.HasStorage());
+        EXPECT_EQ(c.GIFBuffer.HasStorage(), !tc.userMode) << "the bytes stay only in a design environment";
+        if (tc.canvas) {
+            const auto canvas = recipes::Canvas(c);
+            EXPECT_EQ(canvas.width, c.Header.GifWidth);
+            EXPECT_EQ(canvas.height, c.Header.GifHeight);
+            EXPECT_EQ(canvas.bitCount, 24);
+        }
+    }
+}
+
+TEST(FrameStrip, FrameOneIsMirroredBeforeItIsFirstShown) {
+    const struct {
+        bool userMode;
+        int32_t delayAnimation;
+        int32_t mirroredAfterLoad;
+    } cases[] = {{true, 0, 1}, {true, 1, 1 | 0x20}, {false, 0, 1}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(std::string(tc.userMode ? "run time" : "design") + ", DelayAnimation " +
+                     std::to_string(tc.delayAnimation));
+        HostedControl hosted(tc.userMode);
+        auto& c = *hosted.control;
+        c.Mirrored = 1;
+        c.DelayAnimation = tc.delayAnimation;
+        hosted.host.SetSizePixels(5, 3, 0);
+        Frame first = recipes::Solid(5, 3, 0);
+        for (int y = 0; y < 3; ++y) first.pixels.insert(first.pixels.end(), {1, 2, 3, 4, 5});
+        ASSERT_EQ(hosted.Load(recipes::Gif({first, recipes::Solid(5, 3, 6)})), 2);
+        ASSERT_GE(hosted.host.PaintCount(), 1);
+        // Inside the design environment's outline: the load's own paint shows frame 1 flipped.
+        EXPECT_EQ(hosted.host.Pixel(1, 1), recipes::ColorOf(recipes::Colors(), 4));
+        EXPECT_EQ(hosted.host.Pixel(3, 1), recipes::ColorOf(recipes::Colors(), 2));
+        EXPECT_EQ(c.Mirrored, tc.mirroredAfterLoad);
+        EXPECT_EQ(recipes::Strip(c).Index(0, 0), 5) << "flipped once";
+    }
+}
+
+TEST(FrameStrip, DesignEnvironmentBuildsFrameOneAtTheOverallSize) {
+    HostedControl hosted(false);
+    auto& c = *hosted.control;
+    c.StretchMode = 1 | 8;
+    hosted.host.SetSizePixels(50, 50);
+    ASSERT_EQ(hosted.Load(recipes::Gif({recipes::Solid(5, 4, 1), recipes::At(recipes::Solid(6, 7, 2), 2, 3)})), 2);
+    EXPECT_EQ(hosted.host.widthPx(), 8);
+    EXPECT_EQ(hosted.host.heightPx(), 10);
+    EXPECT_EQ(c.StretchMode, 1 | 8);
+    EXPECT_EQ(c.Frames(2).StripX, 0) << "frame 2 is never built";
+    EXPECT_NE(c.Frames(2).FrameStart, 0);
+    EXPECT_EQ(c.TimerID, 0);
+    EXPECT_TRUE(hosted.host.EventNumbers().empty());
+}
+
+}  // namespace

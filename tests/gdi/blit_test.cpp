@@ -1,0 +1,329 @@
+// BitBlt, StretchBlt and StretchDIBits: every pairing of formats and raster operations
+// against a reference written from the rules, the row kernels against the general
+// implementation, area averages with known results, and in-place mirrors.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "gdi/dib_helpers.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_internal.h"
+
+namespace gdi_test {
+namespace {
+
+std::vector<uint32_t> RandomPalette(uint32_t seed) {
+    std::vector<uint32_t> p(256);
+    for (auto& c : p) c = (seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFFFF;
+    return p;
+}
+
+std::vector<uint32_t> PaletteFor(int bpp, uint32_t seed) {
+    if (bpp == 8) return RandomPalette(seed);
+    if (bpp == 1) return seed == 1 ? BlackWhite() : std::vector<uint32_t>{0x102030, 0xF0E0D0};
+    return {};
+}
+
+uint32_t Nearest(const std::vector<uint32_t>& palette, uint32_t rgb) {
+    uint32_t best = 0;
+    long bestD = LONG_MAX;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        long d = 0;
+        for (int s = 0; s < 24; s += 8) {
+            const long diff = long((palette[i] >> s) & 0xFF) - long((rgb >> s) & 0xFF);
+            d += diff * diff;
+        }
+        if (d < bestD) bestD = d, best = uint32_t(i);
+    }
+    return best;
+}
+
+uint32_t ApplyRop(uint32_t rop, uint32_t d, uint32_t s) {
+    return rop == gdi::SRCAND ? d & s : rop == gdi::SRCPAINT ? d | s : s;
+}
+
+const char* RopName(uint32_t rop) { return rop == gdi::SRCAND ? "SRCAND" : rop == gdi::SRCPAINT ? "SRCPAINT" : "SRCCOPY"; }
+
+struct Geometry {
+    const char* name;
+    int x, y, cx, cy, sx, sy, scx, scy;
+};
+
+// Source 11 x 7, target 16 x 12.
+const Geometry kGeometries[] = {
+    {"plain", 2, 3, 8, 5, 1, 1, 8, 5},
+    {"clipped on both surfaces", -2, 9, 8, 5, 5, 4, 8, 5},
+    {"enlarged", 1, 1, 14, 9, 0, 0, 11, 7},
+    {"shrunk", 2, 2, 5, 3, 0, 0, 11, 7},
+    {"mirrored both ways", 2, 2, 9, 6, 9, 5, -9, -6},
+    {"mirrored left-right and enlarged", 0, 0, 16, 12, 10, 0, -11, 7},
+    {"mirrored top-bottom, clipped", 12, -3, 9, 8, 3, 6, -3, -7},
+};
+
+bool IsPlain(const Geometry& g) { return g.cx == g.scx && g.cy == g.scy; }
+
+// What a nearest-pixel blit must leave, written straight from the rules.
+std::vector<uint32_t> Expected(const Dib& target, const Dib& source, const Geometry& g, uint32_t rop) {
+    std::vector<uint32_t> out = target.Pixels();
+    const bool samePalette = source.bpp() == target.bpp() && source.palette() == target.palette() && source.bpp() <= 8;
+    const int n = std::abs(g.scx), m = std::abs(g.scy);
+    for (int j = 0; j < g.cy; ++j)
+        for (int i = 0; i < g.cx; ++i) {
+            const int dx = g.x + i, dy = g.y + j;
+            const int sx = g.sx + (g.scx < 0 ? -1 : 1) * int((2L * i + 1) * n / (2L * g.cx));
+            const int sy = g.sy + (g.scy < 0 ? -1 : 1) * int((2L * j + 1) * m / (2L * g.cy));
+            if (dx < 0 || dy < 0 || dx >= target.width() || dy >= target.height()) continue;
+            if (sx < 0 || sy < 0 || sx >= source.width() || sy >= source.height()) continue;
+            uint32_t v = samePalette ? source.Get(sx, sy) : source.Colour(sx, sy);
+            if (!samePalette && target.bpp() <= 8) v = Nearest(target.palette(), v);
+            uint32_t& d = out[std::size_t(dy * target.width() + dx)];
+            d = ApplyRop(rop, d, v);
+        }
+    return out;
+}
+
+bool RunBlit(const Dib& target, const Dib& source, const Geometry& g, uint32_t rop) {
+    if (IsPlain(g)) return gdi::BitBlt(target.dc, g.x, g.y, g.cx, g.cy, source.dc, g.sx, g.sy, rop);
+    return gdi::StretchBlt(target.dc, g.x, g.y, g.cx, g.cy, source.dc, g.sx, g.sy, g.scx, g.scy, rop);
+}
+
+const int kFormats[] = {1, 8, 24, 32};
+const uint32_t kRops[] = {gdi::SRCCOPY, gdi::SRCAND, gdi::SRCPAINT};
+
+using BlitTest = GdiTest;
+
+TEST_F(BlitTest, EveryFormatPairRopAndGeometryMatchesTheRules) {
+    for (int srcBpp : kFormats)
+        for (int dstBpp : kFormats)
+            for (uint32_t rop : kRops)
+                for (const Geometry& g : kGeometries) {
+                    SCOPED_TRACE(testing::Message() << srcBpp << " -> " << dstBpp << " bpp, " << RopName(rop) << ", " << g.name);
+                    Dib source(11, 7, srcBpp, PaletteFor(srcBpp, 7));
+                    Dib target(16, 12, dstBpp, PaletteFor(dstBpp, 1));
+                    source.Scramble(3);
+                    target.Scramble(5);
+                    const std::vector<uint32_t> want = Expected(target, source, g, rop);
+                    ASSERT_TRUE(RunBlit(target, source, g, rop));
+                    ASSERT_EQ(target.Pixels(), want);
+                }
+}
+
+TEST_F(BlitTest, IdenticalColourTablesCopyIndicesExactly) {
+    // Entries 3 and 4 share a colour: only an index copy keeps them apart.
+    std::vector<uint32_t> palette = RandomPalette(11);
+    palette[4] = palette[3];
+    Dib source(9, 4, 8, palette), target(9, 4, 8, palette);
+    for (int x = 0; x < 9; ++x) source.Set(x, 0, x % 2 ? 3 : 4);
+    ASSERT_TRUE(gdi::StretchBlt(target.dc, 0, 0, 9, 4, source.dc, 8, 0, -9, 4, gdi::SRCCOPY));
+    for (int x = 0; x < 9; ++x) EXPECT_EQ(target.Get(x, 0), source.Get(8 - x, 0));
+}
+
+TEST_F(BlitTest, ColoursIntoOneBitTargetsBecomeTheNearerColour) {
+    Dib source(4, 1, 32), mask(4, 1, 1);
+    const uint32_t colours[] = {0xFFFFFF, 0x000000, 0x808080, 0x7F7F7F};
+    for (int x = 0; x < 4; ++x) source.Set(x, 0, colours[x]);
+    ASSERT_TRUE(gdi::BitBlt(mask.dc, 0, 0, 4, 1, source.dc, 0, 0, gdi::SRCCOPY));
+    EXPECT_EQ(mask.Pixels(), (std::vector<uint32_t>{1, 0, 1, 0}));
+}
+
+TEST_F(BlitTest, UnknownRasterOperationsDrawNothing) {
+    Dib source(2, 2, 24), target(2, 2, 24);
+    source.Scramble(1);
+    EXPECT_FALSE(gdi::BitBlt(target.dc, 0, 0, 2, 2, source.dc, 0, 0, 0x00660046));
+    EXPECT_EQ(target.Pixels(), std::vector<uint32_t>(4, 0));
+}
+
+// ---- The row kernels against the general implementation ----
+
+struct PathCase {
+    const char* name;
+    Geometry g;
+    int srcW, srcH, dstW, dstH;
+};
+
+const PathCase kPathCases[] = {
+    {"enlarge", {"", 0, 0, 23, 17, 0, 0, 7, 5}, 7, 5, 23, 17},
+    {"enlarge like the saver", {"", 0, 0, 64, 36, 0, 0, 17, 9}, 17, 9, 64, 36},
+    {"shrink", {"", 0, 0, 7, 5, 0, 0, 23, 17}, 23, 17, 9, 7},
+    {"shrink a lot", {"", 1, 1, 3, 2, 0, 0, 40, 31}, 40, 31, 5, 4},
+    {"enlarge across, shrink down", {"", 0, 0, 20, 4, 0, 0, 6, 13}, 6, 13, 20, 6},
+    {"mirrored enlarge", {"", 0, 0, 23, 17, 6, 4, -7, -5}, 7, 5, 23, 17},
+    {"mirrored destination", {"", 22, 16, -23, -17, 0, 0, 7, 5}, 7, 5, 23, 17},
+    {"clipped enlarge", {"", -5, -4, 30, 25, 2, 1, 9, 8}, 11, 7, 16, 12},
+    {"source off the edge", {"", 0, 0, 16, 12, -3, -2, 9, 8}, 11, 7, 16, 12},
+    {"one to one", {"", 3, 2, 8, 5, 1, 1, 8, 5}, 11, 7, 16, 12},
+    {"repeated rows", {"", 0, 0, 5, 40, 0, 0, 5, 3}, 5, 3, 5, 40},
+};
+
+std::vector<uint32_t> BlitOnPath(gdi::internal::BlitPath path, const PathCase& c, int srcBpp, int dstBpp, uint32_t rop,
+                                 int mode) {
+    Dib source(c.srcW, c.srcH, srcBpp, PaletteFor(srcBpp, 7));
+    Dib target(c.dstW, c.dstH, dstBpp, PaletteFor(dstBpp, 9));
+    source.Scramble(17);
+    target.Scramble(23);
+    gdi::SetStretchBltMode(target.dc, mode);
+    gdi::internal::SetBlitPath(path);
+    const Geometry& g = c.g;
+    const bool ok = gdi::StretchBlt(target.dc, g.x, g.y, g.cx, g.cy, source.dc, g.sx, g.sy, g.scx, g.scy, rop);
+    gdi::internal::SetBlitPath(gdi::internal::BlitPath::Fast);
+    EXPECT_TRUE(ok);
+    return target.Pixels();
+}
+
+TEST_F(BlitTest, RowKernelsGiveTheGeneralImplementationsPixels) {
+    for (int mode : {gdi::HALFTONE, gdi::COLORONCOLOR})
+        for (const PathCase& c : kPathCases)
+            for (int srcBpp : kFormats)
+                for (int dstBpp : kFormats)
+                    for (uint32_t rop : kRops) {
+                        SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode << ", " << srcBpp << " -> " << dstBpp
+                                                        << " bpp, " << RopName(rop));
+                        const auto general = BlitOnPath(gdi::internal::BlitPath::General, c, srcBpp, dstBpp, rop, mode);
+                        const auto fast = BlitOnPath(gdi::internal::BlitPath::Fast, c, srcBpp, dstBpp, rop, mode);
+                        ASSERT_EQ(fast, general);
+                    }
+}
+
+// ---- Area averaging with known results ----
+
+struct AverageCase {
+    const char* name;
+    int srcW, srcH;
+    std::vector<uint32_t> source;  // 24-bit colours, rows top first
+    int dstW, dstH;
+    std::vector<uint32_t> want;
+};
+
+TEST_F(BlitTest, HalftoneAveragesTheExactFootprint) {
+    const AverageCase cases[] = {
+        {"2x1 -> 4x1 repeats each pixel", 2, 1, {0x102030, 0xF0E0D0}, 4, 1, {0x102030, 0x102030, 0xF0E0D0, 0xF0E0D0}},
+        {"2x1 -> 3x1 halves the middle", 2, 1, {0x000000, 0xC86432}, 3, 1, {0x000000, 0x643219, 0xC86432}},
+        {"3x1 -> 1x1 thirds", 3, 1, {0x1E1E1E, 0x3C3C3C, 0x5A5A5A}, 1, 1, {0x3C3C3C}},
+        {"4x4 -> 2x2 averages blocks",
+         4,
+         4,
+         {0x000000, 0x040404, 0x100000, 0x100000,  //
+          0x080808, 0x0C0C0C, 0x100000, 0x300000,  //
+          0x000010, 0x000010, 0xFFFFFF, 0xFFFFFF,  //
+          0x000030, 0x000010, 0xFFFFFF, 0xFFFFFF},
+         2,
+         2,
+         {0x060606, 0x180000, 0x000018, 0xFFFFFF}},
+        {"1x2 -> 1x4 repeats rows", 1, 2, {0x204060, 0x604020}, 1, 4, {0x204060, 0x204060, 0x604020, 0x604020}},
+    };
+    for (const AverageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dib source(c.srcW, c.srcH, 24);
+        for (int i = 0; i < c.srcW * c.srcH; ++i) source.Set(i % c.srcW, i / c.srcW, c.source[std::size_t(i)]);
+        Dib target(c.dstW, c.dstH, 32);
+        gdi::SetStretchBltMode(target.dc, gdi::HALFTONE);
+        ASSERT_TRUE(gdi::StretchBlt(target.dc, 0, 0, c.dstW, c.dstH, source.dc, 0, 0, c.srcW, c.srcH, gdi::SRCCOPY));
+        EXPECT_EQ(target.Pixels(), c.want);
+    }
+}
+
+TEST_F(BlitTest, HalftoneMaskIsAveragedBeforeTheRasterOperation) {
+    Dib mask(2, 1, 1);
+    mask.Set(1, 0, 1);  // black, white
+    Dib target(3, 1, 32);
+    for (int x = 0; x < 3; ++x) target.Set(x, 0, 0xFFFFFF);
+    gdi::SetStretchBltMode(target.dc, gdi::HALFTONE);
+    ASSERT_TRUE(gdi::StretchBlt(target.dc, 0, 0, 3, 1, mask.dc, 0, 0, 2, 1, gdi::SRCAND));
+    EXPECT_EQ(target.Pixels(), (std::vector<uint32_t>{0x000000, 0x808080, 0xFFFFFF}));
+    Dib colour(2, 1, 24);
+    colour.Set(0, 0, 0x0000FF);
+    ASSERT_TRUE(gdi::StretchBlt(target.dc, 0, 0, 3, 1, colour.dc, 0, 0, 2, 1, gdi::SRCPAINT));
+    EXPECT_EQ(target.Pixels(), (std::vector<uint32_t>{0x0000FF, 0x808080 | 0x000080, 0xFFFFFF}));
+}
+
+TEST_F(BlitTest, DefaultModePicksTheNearestPixel) {
+    Dib source(2, 1, 24);
+    source.Set(0, 0, 0x000000);
+    source.Set(1, 0, 0xC86432);
+    Dib target(3, 1, 32);
+    ASSERT_TRUE(gdi::StretchBlt(target.dc, 0, 0, 3, 1, source.dc, 0, 0, 2, 1, gdi::SRCCOPY));
+    EXPECT_EQ(target.Pixels(), (std::vector<uint32_t>{0x000000, 0xC86432, 0xC86432}));
+}
+
+// ---- One surface as source and target ----
+
+TEST_F(BlitTest, InPlaceMirrorFlipsTheRectangleAndNothingElse) {
+    struct Flip {
+        const char* name;
+        bool x, y;
+    } flips[] = {{"left-right", true, false}, {"top-bottom", false, true}, {"both", true, true}};
+    const int rx = 5, ry = 2, rw = 11, rh = 5;  // left edge off a byte boundary, for the mask
+    for (int bpp : kFormats)
+        for (const Flip& f : flips) {
+            SCOPED_TRACE(testing::Message() << bpp << " bpp, " << f.name);
+            Dib dib(21, 9, bpp, PaletteFor(bpp, 1));
+            dib.Scramble(31);
+            const std::vector<uint32_t> before = dib.Pixels();
+            ASSERT_TRUE(gdi::StretchBlt(dib.dc, rx, ry, rw, rh, dib.dc, f.x ? rx + rw - 1 : rx, f.y ? ry + rh - 1 : ry,
+                                        f.x ? -rw : rw, f.y ? -rh : rh, gdi::SRCCOPY));
+            for (int y = 0; y < dib.height(); ++y)
+                for (int x = 0; x < dib.width(); ++x) {
+                    const bool inside = x >= rx && x < rx + rw && y >= ry && y < ry + rh;
+                    const int fx = inside && f.x ? 2 * rx + rw - 1 - x : x;
+                    const int fy = inside && f.y ? 2 * ry + rh - 1 - y : y;
+                    ASSERT_EQ(dib.Get(x, y), before[std::size_t(fy * dib.width() + fx)]) << x << "," << y;
+                }
+        }
+}
+
+TEST_F(BlitTest, OverlappingCopyWithinOneSurfaceReadsTheOriginal) {
+    Dib dib(12, 4, 24);
+    dib.Scramble(2);
+    const std::vector<uint32_t> before = dib.Pixels();
+    ASSERT_TRUE(gdi::BitBlt(dib.dc, 1, 1, 10, 3, dib.dc, 0, 0, gdi::SRCCOPY));
+    for (int y = 1; y < 4; ++y)
+        for (int x = 1; x < 11; ++x) ASSERT_EQ(dib.Get(x, y), before[std::size_t((y - 1) * 12 + x - 1)]);
+}
+
+TEST_F(BlitTest, ExtremeRectanglesStayInsideBothSurfaces) {
+    Dib source(5, 5, 8, RandomPalette(1)), target(6, 6, 24);
+    source.Scramble(4);
+    const Geometry extremes[] = {
+        {"far left", INT_MIN / 2, 0, 10, 10, 0, 0, 5, 5},
+        {"huge", -1000000, -1000000, 2000000, 2000000, 0, 0, 5, 5},
+        {"huge source", 0, 0, 6, 6, -1000000000, -1000000000, 2000000000, 2000000000},
+        {"source beyond", 0, 0, 6, 6, 100, 100, 5, 5},
+        {"empty", 0, 0, 0, 6, 0, 0, 5, 5},
+    };
+    for (int mode : {gdi::COLORONCOLOR, gdi::HALFTONE})
+        for (const Geometry& g : extremes) {
+            SCOPED_TRACE(g.name);
+            gdi::SetStretchBltMode(target.dc, mode);
+            EXPECT_TRUE(gdi::StretchBlt(target.dc, g.x, g.y, g.cx, g.cy, source.dc, g.sx, g.sy, g.scx, g.scy, gdi::SRCCOPY));
+        }
+    // "huge" covers the whole target with the middle of the source.
+    gdi::SetStretchBltMode(target.dc, gdi::COLORONCOLOR);
+    ASSERT_TRUE(gdi::StretchBlt(target.dc, -1000000, -1000000, 2000001, 2000001, source.dc, 0, 0, 5, 5, gdi::SRCCOPY));
+    EXPECT_EQ(target.Get(0, 0), source.Colour(2, 2));
+}
+
+TEST_F(BlitTest, StretchDIBitsDrawsMemoryAsADibWould) {
+    // A 3 x 2 8-bit image, bottom-up: the last row in memory is the top row.
+    gdi::BITMAPINFO info{};
+    info.bmiHeader.biWidth = 3;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biBitCount = 8;
+    info.bmiHeader.biClrUsed = 3;
+    info.bmiColors[0] = {0, 0, 0xFF, 0};
+    info.bmiColors[1] = {0, 0xFF, 0, 0};
+    info.bmiColors[2] = {0xFF, 0, 0, 0};
+    const uint8_t bits[8] = {2, 2, 2, 0, /* top row */ 0, 1, 2, 0};
+    Dib target(3, 2, 32);
+    EXPECT_NE(gdi::StretchDIBits(target.dc, 0, 0, 3, 2, 0, 0, 3, 2, bits, &info, gdi::DIB_RGB_COLORS, gdi::SRCCOPY), 0);
+    EXPECT_EQ(target.Pixels(), (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF}));
+    // A negative source height draws it upside down.
+    EXPECT_NE(gdi::StretchDIBits(target.dc, 0, 0, 3, 2, 0, 1, 3, -2, bits, &info, gdi::DIB_RGB_COLORS, gdi::SRCCOPY), 0);
+    EXPECT_EQ(target.Get(0, 0), 0x0000FFu);
+    EXPECT_EQ(target.Get(0, 1), 0xFF0000u);
+    EXPECT_EQ(gdi::StretchDIBits(target.dc, 0, 0, 3, 2, 0, 0, 3, 2, nullptr, &info, gdi::DIB_RGB_COLORS, gdi::SRCCOPY), 0);
+}
+
+}  // namespace
+}  // namespace gdi_test

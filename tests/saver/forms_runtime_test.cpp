@@ -1,0 +1,313 @@
+// The forms run time on small forms of its own: stacking and hit testing, focus, the
+// user-control host, timers, unloading, and the formatting helpers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/display/headless.h"
+#include "platform/gdi/gdi.h"
+#include "platform/runtime/forms.h"
+#include "platform/user/timers.h"
+#include "platform/user/user.h"
+
+namespace {
+
+using display::InputEvent;
+
+// A user control that records what its host tells it and paints its area in one colour.
+class RecordingControl : public rt::UserControlEvents {
+public:
+    RecordingControl(rt::UserControlHost& host, std::vector<std::string>& log) : host_(host), log_(log) {}
+    void UserControl_AsyncReadComplete(rt::AsyncProperty&) override {}
+    void UserControl_AsyncReadProgress(rt::AsyncProperty&) override {}
+    void UserControl_Hide() override {}
+    void UserControl_HitTest(float, float, int16_t& hit) override { hit = 3; }
+    void UserControl_Click() override {
+        log_.push_back("Click");
+        std::vector<rt::EventArg> none;
+        host_.RaiseEvent(1, none);
+        log_.push_back("Click raised");
+    }
+    void UserControl_MouseDown(int16_t b, int16_t, float x, float y) override { Mouse("Down", b, x, y); }
+    void UserControl_MouseMove(int16_t b, int16_t, float x, float y) override { Mouse("Move", b, x, y); }
+    void UserControl_MouseUp(int16_t b, int16_t, float x, float y) override { Mouse("Up", b, x, y); }
+    void UserControl_Paint() override {
+        log_.push_back("Paint");
+        HDC dc = host_.hDC();
+        gdi::RECT r{0, 0, int32_t(host_.ScaleWidth()), int32_t(host_.ScaleHeight())};
+        HBRUSH brush = gdi::CreateSolidBrush(0x0000FF);  // red, as 0x00BBGGRR
+        user::FillRect(dc, &r, brush);
+        gdi::DeleteObject(brush);
+    }
+    void UserControl_Initialize() override {
+        host_.SetScaleMode(rt::kUnitPixels);
+        log_.push_back("Initialize");
+    }
+    void UserControl_Terminate() override { log_.push_back("Terminate"); }
+    void UserControl_ReadProperties(rt::PropertyBag& bag) override {
+        log_.push_back("ReadProperties " + rt::ToText(bag.ReadProperty("answer", int32_t(0))));
+    }
+    void UserControl_WriteProperties(rt::PropertyBag&) override {}
+    void UserControl_Resize() override {
+        log_.push_back("Resize " + std::to_string(int(host_.ScaleWidth())) + "x" + std::to_string(int(host_.ScaleHeight())));
+    }
+    void UserControl_Show() override { log_.push_back("Show"); }
+
+private:
+    void Mouse(const char* what, int16_t button, float x, float y) {
+        log_.push_back(std::string(what) + " " + std::to_string(button) + " " + std::to_string(int(x)) + "," +
+                       std::to_string(int(y)));
+    }
+    rt::UserControlHost& host_;
+    std::vector<std::string>& log_;
+};
+
+// Twips of a pixel length.
+float Tw(int pixels) { return float(pixels) * forms::kTwipsPerPixel; }
+
+forms::ControlDesign Make(forms::ControlKind kind, const char* name, int x, int y, int w, int h) {
+    forms::ControlDesign c;
+    c.kind = kind;
+    c.name = name;
+    c.left = Tw(x), c.top = Tw(y), c.width = Tw(w), c.height = Tw(h);
+    return c;
+}
+
+class FormsRuntime : public ::testing::Test {
+protected:
+    void SetUp() override {
+        user::SetClock(&clock);
+        user::ClearRecordedMessageBoxes();
+        baselineObjects = gdi::LiveObjectCount();
+    }
+    void TearDown() override {
+        app.reset();
+        user::SetClock(nullptr);
+    }
+
+    // Stacking from the top: label, image, then the user control under both; a text box
+    // and a timer that never shows.
+    forms::FormDesign Design() {
+        forms::FormDesign d;
+        d.name = "F";
+        d.caption = "F";
+        d.controls.push_back(Make(forms::ControlKind::Timer, "Tick", 0, 0, 0, 0));
+        d.controls.back().interval = 100;
+        d.controls.back().enabled = false;
+        auto box = Make(forms::ControlKind::TextBox, "Box", 300, 300, 10, 10);
+        box.tabIndex = 1;
+        d.controls.push_back(box);
+        d.controls.push_back(Make(forms::ControlKind::Label, "Caption", 0, 0, 40, 20));
+        d.controls.push_back(Make(forms::ControlKind::Image, "Picture", 20, 10, 40, 40));
+        auto uc = Make(forms::ControlKind::UserControl, "Player", 10, 5, 100, 80);
+        uc.create = [this](rt::UserControlHost& host) { return std::make_unique<RecordingControl>(host, log); };
+        uc.properties.WriteProperty("Answer", int32_t(42));
+        d.controls.push_back(uc);
+        return d;
+    }
+
+    forms::Form& Start(forms::FormDesign design = {}) {
+        if (design.controls.empty()) design = Design();
+        app = std::make_unique<forms::Application>(backend);
+        return app->Start(design, [this](forms::Form& f) { Bind(f); });
+    }
+    void Bind(forms::Form& f) {
+        f.ImageNamed("Picture").OnMouseMove = [this](int16_t, int16_t, float x, float y) {
+            log.push_back("Image move " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+        };
+        f.UserControlNamed("Player").OnEvent(1, [this, &f](std::span<rt::EventArg>) {
+            log.push_back("Form got Click");
+            if (unloadOnClick) f.Unload();
+        });
+        f.OnUnload = [this](int16_t&) { log.push_back("Unload"); };
+        f.TextBoxNamed("Box").OnKeyDown = [this](int16_t& key, int16_t&) { log.push_back("KeyDown " + std::to_string(key)); };
+        f.TextBoxNamed("Box").OnKeyPress = [this](int16_t& ch) { log.push_back("KeyPress " + std::to_string(ch)); };
+        f.TimerNamed("Tick").OnTimer = [this] { log.push_back("Tick"); };
+    }
+    forms::UserControlSite& Player() { return app->FormNamed("F")->UserControlNamed("Player"); }
+    std::vector<std::string> TakeLog() { return std::exchange(log, {}); }
+
+    user::ManualClock clock;
+    display::HeadlessBackend backend{320, 240};
+    std::unique_ptr<forms::Application> app;
+    std::vector<std::string> log;
+    bool unloadOnClick = false;
+    std::size_t baselineObjects = 0;
+};
+
+TEST_F(FormsRuntime, CreatesTheUserControlFromItsStoredProperties) {
+    Start();
+    std::vector<std::string> want = {"Initialize", "ReadProperties 42", "Resize 100x80"};
+    std::vector<std::string> have = TakeLog();
+    have.resize(std::min(have.size(), want.size()));
+    EXPECT_EQ(have, want);
+}
+
+TEST_F(FormsRuntime, MouseGoesToTheTopmostControlUnderThePointer) {
+    struct Case {
+        int x, y;
+        std::vector<std::string> want;
+    } cases[] = {
+        {5, 5, {}},                       // over the form itself: no handler
+        {25, 15, {}},                     // the label lies above the image and catches the move
+        {45, 30, {"Image move 675,450"}},  // the image, in twips of the form
+        {70, 60, {"Move 0 60,55"}},       // the user control, in pixels of the control
+        {300, 200, {}},                   // outside every control
+    };
+    Start();
+    for (const Case& c : cases) {
+        TakeLog();
+        backend.PushMouseMove(c.x, c.y);
+        app->DoEvents();
+        std::vector<std::string> have;
+        for (auto& entry : TakeLog())
+            if (entry != "Paint") have.push_back(entry);
+        EXPECT_EQ(have, c.want) << "at " << c.x << "," << c.y;
+    }
+}
+
+TEST_F(FormsRuntime, PressAndReleaseOnTheUserControlMakeAClick) {
+    Start();
+    TakeLog();
+    backend.PushClick(100, 50);
+    app->DoEvents();
+    std::vector<std::string> want = {"Down 1 90,45", "Up 1 90,45", "Click", "Form got Click", "Click raised"};
+    EXPECT_EQ(TakeLog(), want);
+}
+
+TEST_F(FormsRuntime, UnloadInsideAnEventDestroysTheControlOnlyAfterTheHandlerReturns) {
+    unloadOnClick = true;
+    Start();
+    TakeLog();
+    backend.PushClick(100, 50);
+    app->DoEvents();
+    std::vector<std::string> have = TakeLog();
+    std::vector<std::string> want = {"Down 1 90,45", "Up 1 90,45", "Click", "Form got Click", "Unload", "Click raised",
+                                     "Terminate"};
+    EXPECT_EQ(have, want);
+    EXPECT_TRUE(app->Ended());
+    EXPECT_EQ(app->FormNamed("F"), nullptr);
+    EXPECT_EQ(gdi::LiveObjectCount(), baselineObjects);
+    EXPECT_EQ(user::ArmedTimerCount(), 0u);
+}
+
+TEST_F(FormsRuntime, KeysGoToTheFocusedTextBoxAsKeyDownThenKeyPress) {
+    Start();
+    TakeLog();
+    backend.PushKey('A', 'a');
+    app->DoEvents();
+    std::vector<std::string> want = {"KeyDown 65", "KeyPress 97"};
+    EXPECT_EQ(TakeLog(), want);
+    EXPECT_EQ(app->FormNamed("F")->ActiveControl()->Name(), "Box");
+}
+
+TEST_F(FormsRuntime, SizeAndExtenderWritesRaiseResizeBeforeReturning) {
+    Start();
+    TakeLog();
+    Player().Size(Tw(50), Tw(40));
+    Player().SetExtenderProperty("Width", Tw(60));
+    Player().SetExtenderProperty("Height", Tw(30));
+    std::vector<std::string> want = {"Resize 50x40", "Resize 60x40", "Resize 60x30"};
+    EXPECT_EQ(TakeLog(), want);
+    EXPECT_THROW(Player().SetExtenderProperty("Colour", int32_t(1)), rt::RuntimeError);
+}
+
+TEST_F(FormsRuntime, RefreshPaintsAtOnceIntoTheControlsAreaUnderTheLabelAndImage) {
+    Start();
+    TakeLog();
+    Player().Refresh();
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"Paint"});
+    app->DoEvents();
+    const uint32_t red = 0xFF0000, back = user::GetSysColor(15);
+    const uint32_t formBack = ((back & 0xFF) << 16) | (back & 0xFF00) | ((back >> 16) & 0xFF);
+    struct Case {
+        int x, y;
+        uint32_t want;
+    } cases[] = {
+        {10, 25, red}, {109, 84, red},                          // the control's corners
+        {9, 25, formBack}, {110, 50, formBack}, {50, 85, formBack},  // just outside it
+        {30, 5, formBack},                                      // under the opaque label
+    };
+    for (const Case& c : cases) EXPECT_EQ(backend.Pixel(c.x, c.y), c.want) << c.x << "," << c.y;
+}
+
+TEST_F(FormsRuntime, ConvertsBetweenPixelsTwipsAndTheContainersUnits) {
+    Start();
+    struct Case {
+        float value;
+        int16_t from, to;
+        float want;
+    } cases[] = {
+        {10, rt::kUnitPixels, rt::kUnitTwips, 150},
+        {10, rt::kUnitPixels, rt::kUnitContainerPosition, 150},
+        {10, rt::kUnitPixels, rt::kUnitContainerSize, 150},
+        {300, rt::kUnitTwips, rt::kUnitPixels, 20},
+        {7, rt::kUnitPixels, rt::kUnitPixels, 7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(Player().ScaleX(c.value, c.from, c.to), c.want);
+        EXPECT_FLOAT_EQ(Player().ScaleY(c.value, c.from, c.to), c.want);
+    }
+    EXPECT_THROW(Player().ScaleX(1, 2, rt::kUnitPixels), rt::RuntimeError);
+    EXPECT_TRUE(Player().AmbientUserMode());
+    EXPECT_NE(Player().TimerHwnd(), 0u);
+    EXPECT_TRUE(user::IsWindow(Player().TimerHwnd()));
+}
+
+TEST_F(FormsRuntime, EnablingARunningTimerKeepsItsRhythm) {
+    forms::Form& f = Start();
+    forms::Timer& t = f.TimerNamed("Tick");
+    t.SetEnabled(true);
+    TakeLog();
+    user::AdvanceClock(60);
+    t.SetEnabled(true);  // already running: the 100 ms wait goes on
+    user::AdvanceClock(40);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"Tick"});
+    t.SetEnabled(false);
+    user::AdvanceClock(500);
+    EXPECT_TRUE(TakeLog().empty());
+}
+
+TEST_F(FormsRuntime, AnUntrappedErrorInAHandlerEndsTheProgramWithAMessage) {
+    forms::Form& f = Start();
+    f.TimerNamed("Tick").OnTimer = [] { throw rt::RuntimeError(6, "Tick", "Overflow"); };
+    f.TimerNamed("Tick").SetEnabled(true);
+    user::AdvanceClock(100);
+    app->DoEvents();
+    EXPECT_TRUE(app->Ended());
+    EXPECT_EQ(app->ExitCode(), 1);
+    auto boxes = user::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Run-time error '6':\n\nOverflow");
+    EXPECT_EQ(gdi::LiveObjectCount(), baselineObjects);
+}
+
+TEST(FormsFormat, ZeroPatternsFillAndCutNothing) {
+    struct Case {
+        double value;
+        const char* pattern;
+        const char* want;
+    } cases[] = {{0, "00", "00"}, {5, "00", "05"}, {59, "00", "59"}, {2026, "00", "2026"}, {7, "000", "007"},
+                 {2.5, "00", "02"}, {-3, "00", "-03"}};
+    for (const Case& c : cases) EXPECT_EQ(forms::Format(c.value, c.pattern), c.want) << c.value;
+    EXPECT_THROW(forms::Format(1, "#0"), rt::RuntimeError);
+}
+
+TEST(FormsVal, ReadsTheNumberAtTheStartOfAText) {
+    struct Case {
+        const char* text;
+        double want;
+    } cases[] = {{"", 0}, {"11", 11}, {"  7", 7}, {"12abc", 12}, {"abc", 0}, {"-4", -4}, {"3.5", 3.5}, {".", 0}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(forms::Val(c.text), c.want) << '"' << c.text << '"';
+}
+
+TEST(FormsUnits, TwipsRoundToTheNearestPixel) {
+    struct Case {
+        double twips;
+        int want;
+    } cases[] = {{0, 0}, {15, 1}, {22, 1}, {23, 2}, {26500, 1767}, {28800, 1920}, {-120, -8}, {9232.5, 616}};
+    for (const Case& c : cases) EXPECT_EQ(forms::TwipsToPixels(c.twips), c.want) << c.twips;
+}
+
+}  // namespace
