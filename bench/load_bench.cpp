@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -58,6 +61,16 @@ Bytes MakeGif(const GifSpec& s) {
 
 const Bytes& Saver() {
     static const Bytes gif = MakeGif({25, 509, 279, 256});
+    return gif;
+}
+// The saver's own GIF, read from the source tree: real LZW compression rather than the
+// literal codes the writer makes.
+const Bytes& StoredGif() {
+    static const Bytes gif = [] {
+        std::ifstream in(std::filesystem::path(__FILE__).parent_path().parent_path() / "assets" / "quorl.gif",
+                         std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
     return gif;
 }
 const Bytes& FullHd() {
@@ -121,6 +134,20 @@ void BM_GiflibSlurpSaverGif(benchmark::State& state) { Slurp(state, Saver(), kSa
 void BM_LoadFullHdGif(benchmark::State& state) { Load(state, FullHd(), kFullHdSpec); }
 void BM_GiflibSlurpFullHdGif(benchmark::State& state) { Slurp(state, FullHd(), kFullHdSpec); }
 
+// The stored GIF's frames: frame 1 is 509 x 279, frames 2 to 25 are as wide and a little
+// lower; the rate counts the overall size per frame, an upper bound of what is decoded.
+constexpr GifSpec kStoredSpec{25, 509, 279, 256};
+void BM_LoadStoredGif(benchmark::State& state) {
+    if (StoredGif().empty()) return state.SkipWithError("assets/quorl.gif not found");
+    Load(state, StoredGif(), kStoredSpec);
+}
+void BM_GiflibSlurpStoredGif(benchmark::State& state) {
+    if (StoredGif().empty()) return state.SkipWithError("assets/quorl.gif not found");
+    Slurp(state, StoredGif(), kStoredSpec);
+}
+
+BENCHMARK(BM_LoadStoredGif)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GiflibSlurpStoredGif)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSaverGif)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GiflibSlurpSaverGif)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFullHdGif)->Unit(benchmark::kMillisecond)->Iterations(3);

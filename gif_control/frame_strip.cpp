@@ -94,9 +94,10 @@ FrameScan ScanFrames(const rt::Array<FrameRecord>& frames, const rt::Array<Image
         s.maxHeight = std::max(s.maxHeight, f.Height);
         s.anyTransparent = s.anyTransparent || f.Transparent == 1;
         s.maxBlockLen = std::max(s.maxBlockLen, blocks(i).Length);
-        if (f.Disposal <= 1) s.allRestoreBackground = false;
-        if (f.Disposal == 2) s.needMask = true;
-        if (f.Disposal == 3) s.allRestoreBackground = false, s.needMask = true;
+        // Only frames that all clear their area (disposal 2) can be drawn without a canvas;
+        // a frame that clears or restores its area (2, 3) makes the canvas need a mask.
+        if (f.Disposal != 2) s.allRestoreBackground = false;
+        if (f.Disposal >= 2) s.needMask = true;
     }
     return s;
 }

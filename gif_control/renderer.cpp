@@ -42,6 +42,30 @@ void Draw(HDC target, Bool16 scaled, const DestRect& to, const Source& from, uin
         gdi::BitBlt(target, to.X, to.Y, to.Width, to.Height, from.dc, from.x, from.y, rop);
 }
 
+// HALFTONE stretching with the brush origin at (0, 0) while a scaled draw lasts; the DC's
+// own mode and then its origin are set back on every way out.
+class HalftoneScope {
+public:
+    HalftoneScope(HDC dc, bool active) : dc_(dc), active_(active) {
+        if (!active_) return;
+        oldMode_ = gdi::SetStretchBltMode(dc_, gdi::HALFTONE);
+        gdi::SetBrushOrgEx(dc_, 0, 0, &oldOrigin_);
+    }
+    ~HalftoneScope() {
+        if (!active_) return;
+        gdi::SetStretchBltMode(dc_, oldMode_);
+        gdi::SetBrushOrgEx(dc_, oldOrigin_.x, oldOrigin_.y, nullptr);
+    }
+    HalftoneScope(const HalftoneScope&) = delete;
+    HalftoneScope& operator=(const HalftoneScope&) = delete;
+
+private:
+    HDC dc_;
+    bool active_;
+    int oldMode_ = 0;
+    gdi::POINT oldOrigin_{0, 0};
+};
+
 int32_t ColorCount(const rt::Array<int32_t>& tables, int32_t slot) {
     return std::clamp(tables(256, slot), 0, 256);
 }
@@ -249,22 +273,13 @@ Bool16 ucAniGIF::PaintFrame(int32_t FrameIndex, HDC hDC) {
 void ucAniGIF::BlitFrame(int32_t Frame, HDC hDC, Bool16 Scaled, const DestRect& Rect) {
     if (Rect.Width < 1 || Rect.Height < 1) return;
     FramePainter painter{*this};
-    int oldMode = 0;
-    gdi::POINT oldOrigin{0, 0};
-    if (Scaled) {
-        oldMode = gdi::SetStretchBltMode(hDC, gdi::HALFTONE);
-        gdi::SetBrushOrgEx(hDC, 0, 0, &oldOrigin);
-    }
+    HalftoneScope halftone(hDC, Scaled);
     // The background goes onto the control only, never into the canvas.
     if ((BackStyle == 1 || IsWindowed) && hDC != CanvasDC) painter.FillBackground(hDC);
     Source from;
     const uint32_t rop = Frame < 0 ? painter.PrepareCanvas(hDC, Scaled, Rect, from)
                                    : painter.PrepareStripFrame(Frame, hDC, Scaled, Rect, from);
     Draw(hDC, Scaled, Rect, from, rop);
-    if (Scaled) {
-        gdi::SetStretchBltMode(hDC, oldMode);
-        gdi::SetBrushOrgEx(hDC, oldOrigin.x, oldOrigin.y, nullptr);
-    }
 }
 
 void ucAniGIF::UpdateCanvas(int32_t FrameIndex, Bool16 After, std::vector<uint8_t>& MaskSave,

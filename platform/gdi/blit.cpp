@@ -94,12 +94,6 @@ bool Blit(const BlitRequest& r) {
 
 namespace {
 
-bool ValidDib(const BITMAPINFOHEADER& h) {
-    const int bpp = h.biBitCount;
-    return h.biWidth > 0 && h.biHeight != 0 && h.biHeight != INT32_MIN && h.biCompression == BI_RGB &&
-           (bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32);
-}
-
 // A surface over memory that a BITMAPINFO describes; its colour table is converted into
 // palette, entries the header does not announce left black.
 Surface DibView(const BITMAPINFO& info, const void* bits, std::array<uint32_t, 256>& palette) {
@@ -112,10 +106,8 @@ Surface DibView(const BITMAPINFO& info, const void* bits, std::array<uint32_t, 2
     uint8_t* base = static_cast<uint8_t*>(const_cast<void*>(bits));
     s.stride = h.biHeight < 0 ? rowBytes : -rowBytes;
     s.top = h.biHeight < 0 ? base : base + (s.height - 1) * rowBytes;
-    const uint32_t full = s.bpp == 1 ? 2 : s.bpp == 8 ? 256 : 0;
-    const uint32_t used = h.biClrUsed == 0 || h.biClrUsed > full ? full : h.biClrUsed;
     palette.fill(0);
-    for (uint32_t i = 0; i < used; ++i) palette[i] = RgbFromQuad(info.bmiColors[i]);
+    for (uint32_t i = 0; i < ColourTableEntries(h); ++i) palette[i] = RgbFromQuad(info.bmiColors[i]);
     s.palette = palette.data();
     return s;
 }
@@ -134,9 +126,9 @@ int CopyLines(Bitmap& b, uint32_t start, uint32_t lines, void* bits, BITMAPINFO&
     lines = std::min(lines, available - start);
     BITMAPINFO want = info;
     want.bmiHeader.biHeight = info.bmiHeader.biHeight < 0 ? -int32_t(lines) : int32_t(lines);
-    if (!ValidDib(want.bmiHeader)) return 0;
+    if (!ValidDibHeader(want.bmiHeader)) return 0;
     if (want.bmiHeader.biBitCount == b.bpp)
-        for (int i = 0; i < (b.bpp == 1 ? 2 : b.bpp == 8 ? 256 : 0); ++i) info.bmiColors[i] = want.bmiColors[i] = QuadFromRgb(b.palette[i]);
+        for (int i = 0; i < PaletteSizeFor(b.bpp); ++i) info.bmiColors[i] = want.bmiColors[i] = QuadFromRgb(b.palette[i]);
     thread_local std::array<uint32_t, 256> palette;
     BlitRequest r;
     r.dst = DibView(want, bits, palette);
@@ -179,7 +171,7 @@ bool StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, 
 
 int StretchDIBits(HDC dst, int x, int y, int cx, int cy, int sx, int sy, int scx, int scy, const void* bits,
                   const BITMAPINFO* info, uint32_t usage, uint32_t rop) {
-    if (!bits || !info || usage != DIB_RGB_COLORS || !ValidDib(info->bmiHeader)) return 0;
+    if (!bits || !info || usage != DIB_RGB_COLORS || !ValidDibHeader(info->bmiHeader)) return 0;
     thread_local std::array<uint32_t, 256> palette;
     BlitRequest r;
     if (!SurfaceOf(dst, &r.dst)) return 0;
@@ -206,8 +198,7 @@ int GetDIBits(HDC dc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits
     h.biSizeImage = uint32_t(b->memory.size());
     h.biClrUsed = 0;
     h.biClrImportant = 0;
-    const int entries = b->bpp == 1 ? 2 : b->bpp == 8 ? 256 : 0;
-    for (int i = 0; i < entries; ++i) info->bmiColors[i] = QuadFromRgb(b->palette[i]);
+    for (int i = 0; i < PaletteSizeFor(b->bpp); ++i) info->bmiColors[i] = QuadFromRgb(b->palette[i]);
     return 1;
 }
 

@@ -12,6 +12,10 @@
 
 #include "platform/gdi/gdi_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 // The row kernels are simple loops that the compiler vectorises; let it pick wider vectors
 // where the processor has them.
@@ -22,6 +26,8 @@
 
 namespace gdi::internal {
 namespace {
+
+constexpr uint32_t kWeightLimit = 1u << 16;
 
 // ---- Raster operations on one stored value ----
 
@@ -120,6 +126,17 @@ private:
 
 // ---- Per-call context ----
 
+// An enlarging stretch has at most two taps per destination column, and most columns lie
+// wholly inside one source column. Consecutive destination columns with the same taps form
+// a run that is computed once and stored count times, so the work follows the source width
+// more than the destination width.
+struct ColumnRun {
+    int a, b;          // source columns (b = a with weight 0 for a single tap)
+    uint32_t wa, wb;   // weights of 1 << kCoarseWeightBits
+    int count;
+};
+
+
 struct Scratch {
     std::vector<uint32_t> values;  // the value row
     std::vector<uint32_t> lut;     // index -> target value, for indexed sources
@@ -128,19 +145,13 @@ struct Scratch {
     std::vector<uint16_t> rings;   // horizontally averaged source rows, 8.8 fixed point, 4 channels
     std::vector<int> ringTags;
     std::vector<uint32_t> accum;
-    std::vector<int> tapA, tapB;   // the two-tap column plan of an enlarging stretch
-    std::vector<uint32_t> weightA, weightB;
+    std::vector<ColumnRun> runs;      // the column plan of an enlarging stretch
     NearestCache nearest;
 };
 
 Scratch& scratch() {
     thread_local Scratch s;
     return s;
-}
-
-bool SamePalette(const Surface& a, const Surface& b) {
-    return a.bpp == b.bpp && a.bpp <= 8 &&
-           std::memcmp(a.palette, b.palette, sizeof(uint32_t) * std::size_t(a.PaletteSize())) == 0;
 }
 
 void BuildLut(const Surface& src, const Surface& dst, std::vector<uint32_t>& lut) {
@@ -203,11 +214,18 @@ void NearestBlit(const BlitJob& job, Scratch& s) {
     const GatherFn gather = ChooseGather(src.bpp);
     const StoreFn store = ChooseStore(dst.bpp, job.rop);
     s.values.resize(std::size_t(n));
+    // A 32-bit SRCCOPY target takes the gathered colours straight into its rows.
+    const bool direct = dst.bpp == 32 && job.rop == SRCCOPY;
     int previous = -1;
     for (int j = 0; j < job.rows->count; ++j) {
         const int y = job.rows->first + j, sy = job.rows->nearest[j];
         const bool repeat = sy == previous;
         if (repeat && job.rop == SRCCOPY && CopyPreviousRow(dst, x0, n, y)) continue;
+        if (direct) {
+            gather(src.Row(sy), job.cols->nearest.data(), n, s.lut.data(), reinterpret_cast<uint32_t*>(dst.Row(y)) + x0);
+            previous = sy;
+            continue;
+        }
         if (!repeat) {
             gather(src.Row(sy), job.cols->nearest.data(), n, s.lut.data(), s.values.data());
             if (mapColours) ColoursToIndices(s.values.data(), n, s.nearest);
@@ -250,14 +268,22 @@ void SpreadRow(const uint32_t* rgb, int n, uint64_t* out) {
     for (int i = 0; i < n; ++i) out[i] = Spread(rgb[i]);
 }
 
-// Two taps per destination column (every column of an enlarging stretch, padded with a
-// zero-weight tap where one source column covers it all). The lanes of the result are the
-// 8.8 column averages in the ring's channel order (little-endian).
-void AverageColumns2(const uint64_t* __restrict px, const int* a, const int* b, const uint32_t* wa, const uint32_t* wb,
-                     int n, uint16_t* __restrict out) {
-    for (int i = 0; i < n; ++i) {
-        const uint64_t v = px[a[i]] * wa[i] + px[b[i]] * wb[i];
-        std::memcpy(out + 4 * std::size_t(i), &v, sizeof v);
+// The lanes of each result are the 8.8 column averages in the ring's channel order
+// (little-endian). Every run stores the same number of pixel pairs (enough for the longest
+// run), so the loop never mispredicts on a run's length; what a short run writes past
+// itself the next run overwrites, and the ring rows keep slack for the last one.
+void AverageColumnRuns(const uint64_t* __restrict px, const ColumnRun* runs, std::size_t n, int pairs,
+                       uint16_t* __restrict out) {
+    for (std::size_t r = 0; r < n; ++r) {
+        const ColumnRun& run = runs[r];
+        const uint64_t v = px[run.a] * run.wa + px[run.b] * run.wb;
+#if defined(__SSE2__)
+        const __m128i two = _mm_set1_epi64x(int64_t(v));
+        for (int k = 0; k < pairs; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * k), two);
+#else
+        for (int k = 0; k < 2 * pairs; ++k) std::memcpy(out + 4 * k, &v, sizeof v);
+#endif
+        out += 4 * std::size_t(run.count);
     }
 }
 
@@ -275,13 +301,30 @@ QUORL_ROW_KERNEL void RoundRow(const uint16_t* __restrict h, int n, uint8_t* __r
     for (int k = 0; k < n; ++k) out[k] = uint8_t((h[k] + 128u) >> 8);
 }
 
-QUORL_ROW_KERNEL void BlendRows2(const uint16_t* __restrict h0, const uint16_t* __restrict h1, uint32_t w0, uint32_t w1,
-                                 int n, uint8_t* __restrict out) {
-    for (int k = 0; k < n; ++k) out[k] = uint8_t((h0[k] * w0 + h1[k] * w1 + (1u << 23)) >> 24);
+// Two tapped rows. Each share is (h x w) >> 16, the high half of a 16-bit multiply, so the
+// vectors hold eight channels; weights of a two-tap row are both below 1 << 16 except in a
+// degenerate shrink, which takes the scalar loop.
+void BlendRows2(const uint16_t* __restrict h0, const uint16_t* __restrict h1, uint32_t w0, uint32_t w1, int n,
+                uint8_t* __restrict out) {
+    int k = 0;
+#if defined(__SSE2__)
+    if (w0 < kWeightLimit && w1 < kWeightLimit) {
+        const __m128i v0 = _mm_set1_epi16(int16_t(w0)), v1 = _mm_set1_epi16(int16_t(w1));
+        const __m128i half = _mm_set1_epi16(128);
+        auto eight = [&](int at) {
+            const __m128i a = _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + at)), v0);
+            const __m128i b = _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + at)), v1);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, b), half), 8);
+        };
+        for (; k + 16 <= n; k += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(eight(k), eight(k + 8)));
+    }
+#endif
+    for (; k < n; ++k) out[k] = uint8_t(RowAverage(RowShare(h0[k], w0) + RowShare(h1[k], w1)));
 }
 
-QUORL_ROW_KERNEL void Accumulate(const uint16_t* __restrict h, uint32_t w, int n, uint32_t* __restrict acc) {
-    for (int k = 0; k < n; ++k) acc[k] += h[k] * w;
+void Accumulate(const uint16_t* h, uint32_t w, int n, uint32_t* acc) {
+    for (int k = 0; k < n; ++k) acc[k] += RowShare(h[k], w);
 }
 
 class AreaBlitter {
@@ -294,11 +337,14 @@ private:
     const uint16_t* AveragedRow(int sy);
     void VerticalAverage(int j, uint8_t* out);
     bool SameTaps(int j, int k) const;
+    // Channels of one ring row, with room for the longest column run's overshoot.
+    std::size_t RingStride() const { return channels_ + 8 * std::size_t(runPairs_); }
 
     const BlitJob& job_;
     Scratch& s_;
     int lo_ = 0, hi_ = 0;
     bool twoTap_ = false;
+    int runPairs_ = 1;  // pixel pairs each column run stores
     int ringSize_ = 0;
     std::size_t channels_ = 0;
 };
@@ -309,30 +355,33 @@ void AreaBlitter::PlanColumns() {
     for (const Tap& t : cols.taps) lo_ = std::min(lo_, t.src), hi_ = std::max(hi_, t.src);
     twoTap_ = cols.weightBits == kCoarseWeightBits;
     if (!twoTap_) return;
-    s_.tapA.resize(std::size_t(cols.count));
-    s_.tapB.resize(std::size_t(cols.count));
-    s_.weightA.resize(std::size_t(cols.count));
-    s_.weightB.resize(std::size_t(cols.count));
+    s_.runs.clear();
     for (int i = 0; i < cols.count; ++i) {
         const Tap& a = cols.taps[cols.tapStart[i]];
-        const Tap& b = cols.tapStart[i + 1] - cols.tapStart[i] == 2 ? cols.taps[cols.tapStart[i] + 1] : Tap{a.src, 0};
-        s_.tapA[i] = a.src - lo_, s_.weightA[i] = a.weight;
-        s_.tapB[i] = b.src - lo_, s_.weightB[i] = b.weight;
+        const Tap b = cols.tapStart[i + 1] - cols.tapStart[i] == 2 ? cols.taps[cols.tapStart[i] + 1] : Tap{a.src, 0};
+        const ColumnRun run{a.src - lo_, b.src - lo_, a.weight, b.weight, 1};
+        ColumnRun* last = s_.runs.empty() ? nullptr : &s_.runs.back();
+        if (last && last->a == run.a && last->b == run.b && last->wa == run.wa && last->wb == run.wb)
+            ++last->count;
+        else
+            s_.runs.push_back(run);
     }
+    int longest = 1;
+    for (const ColumnRun& run : s_.runs) longest = std::max(longest, run.count);
+    runPairs_ = (longest + 1) / 2;
 }
 
 // The horizontally averaged source row sy, from a ring that holds every row one
 // destination row needs: destination rows walk the source rows in order.
 const uint16_t* AreaBlitter::AveragedRow(int sy) {
     const int slot = sy % ringSize_;
-    uint16_t* out = s_.rings.data() + std::size_t(slot) * channels_;
+    uint16_t* out = s_.rings.data() + std::size_t(slot) * RingStride();
     if (s_.ringTags[std::size_t(slot)] == sy) return out;
     s_.ringTags[std::size_t(slot)] = sy;
     SourceRowColours(*job_.src, sy, lo_, hi_, s_.rgbRow.data());
     if (twoTap_) {
         SpreadRow(s_.rgbRow.data(), hi_ - lo_ + 1, s_.wideRow.data());
-        AverageColumns2(s_.wideRow.data(), s_.tapA.data(), s_.tapB.data(), s_.weightA.data(), s_.weightB.data(),
-                        job_.cols->count, out);
+        AverageColumnRuns(s_.wideRow.data(), s_.runs.data(), s_.runs.size(), runPairs_, out);
     } else {
         AverageColumnsN(reinterpret_cast<const uint8_t*>(s_.rgbRow.data()), *job_.cols, lo_, out);
     }
@@ -353,9 +402,9 @@ void AreaBlitter::VerticalAverage(int j, uint8_t* out) {
         BlendRows2(h0, h1, rows.taps[first].weight, rows.taps[first + 1].weight, n, out);
         return;
     }
-    s_.accum.assign(channels_, 1u << 23);
+    s_.accum.assign(channels_, 0);
     for (int t = first; t < first + taps; ++t) Accumulate(AveragedRow(rows.taps[t].src), rows.taps[t].weight, n, s_.accum.data());
-    for (int k = 0; k < n; ++k) out[k] = uint8_t(s_.accum[std::size_t(k)] >> 24);
+    for (int k = 0; k < n; ++k) out[k] = uint8_t(RowAverage(s_.accum[std::size_t(k)]));
 }
 
 bool AreaBlitter::SameTaps(int j, int k) const {
@@ -374,7 +423,7 @@ void AreaBlitter::Run() {
     PlanColumns();
     channels_ = 4 * std::size_t(n);
     ringSize_ = std::max(job_.rows->maxTaps, 2);
-    s_.rings.resize(channels_ * std::size_t(ringSize_));
+    s_.rings.resize(RingStride() * std::size_t(ringSize_));
     s_.ringTags.assign(std::size_t(ringSize_), -1);
     s_.rgbRow.resize(std::size_t(hi_ - lo_ + 1));
     s_.wideRow.resize(s_.rgbRow.size());
@@ -382,10 +431,16 @@ void AreaBlitter::Run() {
     const bool mapColours = dst.bpp <= 8;
     if (mapColours) s_.nearest.Reset(dst);
     const StoreFn store = ChooseStore(dst.bpp, job_.rop);
+    // A 32-bit SRCCOPY target takes the averages straight into its rows.
+    const bool direct = dst.bpp == 32 && job_.rop == SRCCOPY;
     for (int j = 0; j < job_.rows->count; ++j) {
         const int y = job_.rows->first + j;
         const bool repeat = j > 0 && SameTaps(j, j - 1);
         if (repeat && job_.rop == SRCCOPY && CopyPreviousRow(dst, x0, n, y)) continue;
+        if (direct) {
+            VerticalAverage(j, dst.Row(y) + 4 * std::size_t(x0));
+            continue;
+        }
         if (!repeat) {
             VerticalAverage(j, reinterpret_cast<uint8_t*>(s_.values.data()));
             if (mapColours) ColoursToIndices(s_.values.data(), n, s_.nearest);

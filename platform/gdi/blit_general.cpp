@@ -8,11 +8,6 @@
 namespace gdi::internal {
 namespace {
 
-bool SamePalette(const Surface& a, const Surface& b) {
-    return a.bpp == b.bpp && a.bpp <= 8 &&
-           std::memcmp(a.palette, b.palette, sizeof(uint32_t) * std::size_t(a.PaletteSize())) == 0;
-}
-
 // A source pixel as the target stores it. Indices are kept as they are between identical
 // colour tables; everything else goes through its colour.
 uint32_t Convert(const Surface& src, const Surface& dst, uint32_t raw) {
@@ -42,7 +37,7 @@ uint32_t AreaColour(const BlitJob& job, int i, int j) {
             uint32_t h = 0;
             for (int ct = cols.tapStart[i]; ct < cols.tapStart[i + 1]; ++ct)
                 h += Channel(ReadColour(*job.src, cols.taps[ct].src, rows.taps[rt].src), c) * cols.taps[ct].weight;
-            acc += ColumnAverage(h, cols.weightBits) * rows.taps[rt].weight;
+            acc += RowShare(ColumnAverage(h, cols.weightBits), rows.taps[rt].weight);
         }
         rgb |= RowAverage(acc) << (8 * c);
     }

@@ -22,6 +22,8 @@ inline RGBQUAD QuadFromRgb(uint32_t rgb) {
     return RGBQUAD{uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 0};
 }
 
+inline int PaletteSizeFor(int bpp) { return bpp == 1 ? 2 : bpp == 8 ? 256 : 0; }
+
 // A view of pixel memory in one of the four formats. Row 0 is the top row; stride is the
 // distance in bytes from a row to the one below it (negative for bottom-up memory).
 struct Surface {
@@ -34,13 +36,20 @@ struct Surface {
 
     bool Valid() const { return top != nullptr && width > 0 && height > 0; }
     uint8_t* Row(int y) const { return top + std::ptrdiff_t(y) * stride; }
-    int PaletteSize() const { return bpp == 1 ? 2 : bpp == 8 ? 256 : 0; }
+    int PaletteSize() const { return PaletteSizeFor(bpp); }
     // The lowest address and one past the highest address the view covers.
     const uint8_t* MemoryBegin() const;
     const uint8_t* MemoryEnd() const;
 };
 
 std::size_t RowBytes(int bpp, int width);  // padded to 4 bytes
+// A header this layer can draw from or make a DIB section of: uncompressed, one plane,
+// 1, 8, 24 or 32 bits per pixel, a positive width and a non-zero height.
+bool ValidDibHeader(const BITMAPINFOHEADER& h);
+// Entries of the colour table that a header announces: biClrUsed, 0 meaning all.
+uint32_t ColourTableEntries(const BITMAPINFOHEADER& h);
+// Both indexed with equal colour tables, so indices copy as they are.
+bool SamePalette(const Surface& a, const Surface& b);
 
 // Pixels one at a time, for the general blit path, fills and tests: an index for 1 and 8
 // bpp, a colour for 24 and 32 bpp.
@@ -142,8 +151,14 @@ inline uint32_t ColumnAverage(uint32_t weightedSum, int weightBits) {
     const int shift = weightBits - 8;
     return shift == 0 ? weightedSum : (weightedSum + (1u << (shift - 1))) >> shift;
 }
-// The row average of 8.8 column averages under vertical weights (1 << 16), as a channel.
-inline uint32_t RowAverage(uint32_t weightedSum) { return (weightedSum + (1u << 23)) >> 24; }
+// One tapped row's share of a row average: an 8.8 column average times a vertical weight
+// (of 1 << 16), truncated to 8.8. Truncating each share keeps the sum within 16 bits, which
+// is what lets the row kernels blend eight channels per 16-bit vector multiply.
+inline uint32_t RowShare(uint32_t columnAverage, uint32_t weight) {
+    return uint32_t((uint64_t(columnAverage) * weight) >> 16);
+}
+// The sum of a pixel's row shares (8.8) rounded to a channel.
+inline uint32_t RowAverage(uint32_t shares) { return (shares + 128) >> 8; }
 
 // Which implementation Blit runs: the row kernels, or the pixel-at-a-time reference that
 // tests compare them with.

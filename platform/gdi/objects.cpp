@@ -85,18 +85,6 @@ HGDIOBJ SelectBrush(DeviceContext& dc, HBRUSH brush, Brush& b) {
     return previous;
 }
 
-bool ValidDibHeader(const BITMAPINFOHEADER& h) {
-    const int bpp = h.biBitCount;
-    return h.biWidth > 0 && h.biHeight != 0 && h.biHeight != INT32_MIN && h.biPlanes == 1 && h.biCompression == BI_RGB &&
-           (bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32);
-}
-
-// Entries of the colour table that a header announces: biClrUsed, 0 meaning all.
-uint32_t TableEntries(const BITMAPINFOHEADER& h) {
-    const uint32_t full = h.biBitCount == 1 ? 2 : h.biBitCount == 8 ? 256 : 0;
-    return h.biClrUsed == 0 || h.biClrUsed > full ? full : h.biClrUsed;
-}
-
 Bitmap* SelectedDib(HDC dc) {
     DeviceContext* d = FindDC(dc);
     if (!d) return nullptr;
@@ -205,7 +193,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** 
     b.height = h.biHeight;
     b.bpp = h.biBitCount;
     b.memory.assign(rows * rowBytes, 0);
-    for (uint32_t i = 0; i < TableEntries(h); ++i) b.palette[i] = RgbFromQuad(info->bmiColors[i]);
+    for (uint32_t i = 0; i < ColourTableEntries(h); ++i) b.palette[i] = RgbFromQuad(info->bmiColors[i]);
     const HBITMAP handle = table().Add(std::move(b));
     if (bits) *bits = FindBitmap(handle)->memory.data();
     return handle;
@@ -214,7 +202,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** 
 uint32_t SetDIBColorTable(HDC dc, uint32_t start, uint32_t count, const RGBQUAD* colors) {
     Bitmap* b = SelectedDib(dc);
     if (!b || !colors || b->bpp > 8) return 0;
-    const uint32_t size = b->bpp == 1 ? 2 : 256;
+    const uint32_t size = uint32_t(PaletteSizeFor(b->bpp));
     if (start >= size) return 0;
     const uint32_t n = std::min(count, size - start);
     for (uint32_t i = 0; i < n; ++i) b->palette[start + i] = RgbFromQuad(colors[i]);
@@ -224,7 +212,7 @@ uint32_t SetDIBColorTable(HDC dc, uint32_t start, uint32_t count, const RGBQUAD*
 uint32_t GetDIBColorTable(HDC dc, uint32_t start, uint32_t count, RGBQUAD* colors) {
     Bitmap* b = SelectedDib(dc);
     if (!b || !colors || b->bpp > 8) return 0;
-    const uint32_t size = b->bpp == 1 ? 2 : 256;
+    const uint32_t size = uint32_t(PaletteSizeFor(b->bpp));
     if (start >= size) return 0;
     const uint32_t n = std::min(count, size - start);
     for (uint32_t i = 0; i < n; ++i) colors[i] = QuadFromRgb(b->palette[start + i]);

@@ -1,5 +1,6 @@
 // Pixel access one pixel at a time, colour matching and rectangle fills.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
@@ -14,6 +15,22 @@ const uint8_t* Surface::MemoryEnd() const {
 }
 
 std::size_t RowBytes(int bpp, int width) { return ((std::size_t(bpp) * std::size_t(width) + 31) / 32) * 4; }
+
+bool ValidDibHeader(const BITMAPINFOHEADER& h) {
+    const int bpp = h.biBitCount;
+    return h.biWidth > 0 && h.biHeight != 0 && h.biHeight != INT32_MIN && h.biPlanes == 1 && h.biCompression == BI_RGB &&
+           (bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32);
+}
+
+uint32_t ColourTableEntries(const BITMAPINFOHEADER& h) {
+    const uint32_t full = uint32_t(PaletteSizeFor(h.biBitCount));
+    return h.biClrUsed == 0 || h.biClrUsed > full ? full : h.biClrUsed;
+}
+
+bool SamePalette(const Surface& a, const Surface& b) {
+    return a.bpp == b.bpp && a.bpp <= 8 &&
+           std::memcmp(a.palette, b.palette, sizeof(uint32_t) * std::size_t(a.PaletteSize())) == 0;
+}
 
 uint32_t ReadRaw(const Surface& s, int x, int y) {
     const uint8_t* row = s.Row(y);

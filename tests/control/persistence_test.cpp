@@ -2,6 +2,7 @@
 // what a write leaves in the bag, and that a written bag restores the same control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <ostream>

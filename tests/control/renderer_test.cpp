@@ -143,6 +143,7 @@ TEST(Renderer, BackgroundReachesTheControlButNotTheCanvas) {
     auto& c = *p.control;
     c.IsWindowed = true;
     p.Paint(1);
+    EXPECT_EQ(recipes::Canvas(c).Rgb(1, 0), 0u) << "where the mask is transparent the canvas stays black";
     p.Paint(2);
     const uint32_t back = FromColorRef(user::GetSysColor(15));
     EXPECT_EQ(p.Row(0), (std::vector<uint32_t>{Color(1), Color(3)}));
@@ -188,6 +189,7 @@ TEST(Renderer, ScaleFactorsOfZeroAndOffsets) {
         }
         EXPECT_EQ(direct.host.Pixel(0, 0), kFill);
         EXPECT_EQ(canvas.host.Pixel(0, 0), Color(1));
+        EXPECT_EQ(gdi::GetStretchBltMode(canvas.host.hDC()), gdi::BLACKONWHITE) << "the DC's own mode is set back";
         EXPECT_EQ(canvas.host.Pixel(3, 3), Color(1));
     }
     {

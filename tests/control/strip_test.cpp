@@ -41,6 +41,11 @@ TEST(FrameStrip, FramesStandSideBySideFromTheTopRow) {
     } pixels[] = {{0, 0, 1}, {9, 1, 1}, {9, 2, 0}, {10, 0, 2}, {29, 4, 2}, {30, 0, 3}, {59, 2, 3}, {59, 3, 0}};
     for (const auto& p : pixels)
         EXPECT_EQ(strip.Index(p.x, p.y), p.index) << "strip pixel (" << p.x << ", " << p.y << ")";
+
+    // A frame of width 0 takes no columns.
+    ASSERT_EQ(hosted.Load(recipes::Gif({recipes::Solid(10, 2, 1), recipes::Solid(0, 2, 2), recipes::Solid(20, 2, 3)})), 3);
+    EXPECT_EQ(c.Frames(3).StripX, 10);
+    EXPECT_EQ(recipes::Strip(c).Index(10, 0), 3);
 }
 
 TEST(FrameStrip, PlacedAndInterlacedFramesLandUprightAtTheirStripX) {
@@ -115,6 +120,41 @@ TEST(FrameStrip, OneFrameGifIsTheFrameAloneOverTheIndexTable) {
     EXPECT_EQ(picture->PixelHeight(), 2);
     const auto strip = recipes::Strip(c);
     for (int x = 0; x < 4; ++x) EXPECT_EQ(strip.Index(x, 1), first.pixels[std::size_t(4 + x)]) << "x " << x;
+}
+
+TEST(FrameStrip, OneFrameGifHoldsTheImageRightAfterTheExtensionOrInItsPlace) {
+    const struct {
+        const char* name;
+        bool gce, commentBetween;
+        int32_t separatorAt;
+        std::string signature;
+    } cases[] = {{"no extension", false, false, 782, "GIF87a"}, {"extension", true, false, 790, "GIF89a"},
+                 {"extension, then a comment", true, true, 790, "GIF89a"},
+                 {"lower-case signature", true, false, 790, "gif89a"}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        HostedControl hosted;
+        auto& c = *hosted.control;
+        c.DelayAnimation = 1;
+        testing_support::GifWriter w;
+        w.Screen(3, 2, tc.signature).GlobalTable(recipes::Colors());
+        if (tc.gce) w.Gce(1, 4);
+        if (tc.commentBetween) w.Comment("between");
+        w.Image(0, 0, 3, 2, testing_support::Solid(3, 2, 5)).Gce(1, 4).Image(0, 0, 3, 2, testing_support::Solid(3, 2, 6));
+        ASSERT_EQ(hosted.Load(w.Trailer().Data()), 2);
+        ASSERT_TRUE(c.FrameGIF.HasStorage());
+        const int32_t p = tc.separatorAt, length = c.ImageBlocks(1).Length;
+        EXPECT_EQ(std::string(c.FrameGIF.Ptr(1), c.FrameGIF.Ptr(7)), tc.signature) << "the signature as stored";
+        EXPECT_EQ(c.FrameGIF(p), 0x2C);
+        if (tc.gce) {
+            EXPECT_EQ(c.FrameGIF(783), 0xF9);
+        }
+        EXPECT_EQ(c.FrameGIF(p + length), 0x3B);
+        // The platform's picture loader takes only an upper-case "GIF".
+        if (tc.signature.starts_with("GIF")) {
+            EXPECT_EQ(recipes::Strip(c).Index(2, 1), 5);
+        }
+    }
 }
 
 TEST(FrameStrip, CanvasAndMaskDecisions) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "platform/user/user.h"
 
@@ -13,6 +14,9 @@ struct SdlBackend::State {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // Where the pointer was last seen: X reports a motion when the window appears under a
+    // pointer that did not move, which is no movement of the user's.
+    int pointerX = -1, pointerY = -1;
 };
 
 namespace {
@@ -72,9 +76,10 @@ int16_t Buttons(uint32_t state) {
                    ((state & SDL_BUTTON_MMASK) ? kMiddleButton : 0));
 }
 
-int ShowMessageBox(const user::MessageBoxCall& call) {
+// Modal over the window, which covers the whole screen and would hide a box of its own.
+int ShowMessageBox(const user::MessageBoxCall& call, SDL_Window* owner) {
     uint32_t flags = (call.flags & user::MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    SDL_ShowSimpleMessageBox(flags, call.caption.c_str(), call.text.c_str(), nullptr);
+    SDL_ShowSimpleMessageBox(flags, call.caption.c_str(), call.text.c_str(), owner);
     return user::IDOK;
 }
 
@@ -86,6 +91,13 @@ SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("no display: ") + SDL_GetError());
+    // Without a real display SDL falls back to drivers that show nothing and never deliver
+    // input; a saver there would run unseen for ever.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+        SDL_Quit();
+        throw std::runtime_error("no display to show the window on (video driver " + driver + ")");
+    }
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
         SDL_Quit();
@@ -93,7 +105,8 @@ SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
     }
     state_->width = mode.w;
     state_->height = mode.h;
-    user::SetMessageBoxPresenter(ShowMessageBox);
+    State* state = state_.get();
+    user::SetMessageBoxPresenter([state](const user::MessageBoxCall& call) { return ShowMessageBox(call, state->window); });
 }
 
 SdlBackend::~SdlBackend() {
@@ -119,6 +132,7 @@ void SdlBackend::Open(const WindowSettings& settings) {
                                         state_->width, state_->height);
     if (!state_->texture) throw std::runtime_error(std::string("no texture: ") + SDL_GetError());
     SDL_RaiseWindow(state_->window);
+    SDL_GetGlobalMouseState(&state_->pointerX, &state_->pointerY);
 }
 
 void SdlBackend::Present(const uint32_t* pixels, int width, int height, int stride, std::span<const Rect> dirty) {
@@ -156,6 +170,9 @@ bool SdlBackend::NextInput(int64_t timeoutMs, InputEvent& event) {
         case SDL_USEREVENT: event = {InputEvent::KeyPress, int16_t(e.user.code)}; return true;
         case SDL_KEYUP: event = {InputEvent::KeyUp, VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod)}; return true;
         case SDL_MOUSEMOTION:
+            if (e.motion.x == state_->pointerX && e.motion.y == state_->pointerY) break;
+            state_->pointerX = e.motion.x;
+            state_->pointerY = e.motion.y;
             event = {InputEvent::MouseMove, 0, ShiftState(uint16_t(SDL_GetModState())), Buttons(e.motion.state), e.motion.x, e.motion.y};
             return true;
         case SDL_MOUSEBUTTONDOWN:

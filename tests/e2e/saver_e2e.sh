@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The saver end to end on a virtual X display (Xvfb, 1920 x 1080 x 24):
+#   1. on a day divisible by 5 (the date set with libfaketime, arguments given to show they
+#      change nothing): screenshots show the animation filling the screen, the still picture
+#      centred and, after the first second, the clock and date in the top-right corner; the
+#      cursor is hidden (XFixes cursor image) while it runs; a key press closes it;
+#   2. on another day: no picture; the first mouse movement does not close it, one 1.2 s
+#      later does;
+#   3. a click closes it.
+# Usage: saver_e2e.sh PATH_TO_QUORL. Exits 77 (skipped) when Xvfb is not installed.
+set -uo pipefail
+
+quorl=${1:?usage: saver_e2e.sh PATH_TO_QUORL}
+here=$(cd "$(dirname "$0")" && pwd)
+still="$here/../../assets/still.bmp"
+faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+
+if ! command -v Xvfb >/dev/null; then
+    echo "SKIPPED: Xvfb is not installed (scripts/deps.sh installs it); the saver's end-to-end test needs it"
+    exit 77
+fi
+for tool in xdotool xdpyinfo import python3; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+[ -r "$faketime_lib" ] || { echo "FAIL: $faketime_lib is missing (package libfaketime)"; exit 1; }
+[ -x "$quorl" ] || { echo "FAIL: $quorl is not a program"; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+saver_pid=""
+all_savers=()
+cleanup() {
+    for pid in "${all_savers[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# Polls a command every 0.1 s for up to $1 seconds.
+wait_for() {
+    local limit=$1; shift
+    local tries=$((limit * 10))
+    while ((tries-- > 0)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+running() { kill -0 "$saver_pid" 2>/dev/null; }
+stopped() { ! running; }
+saver_window() { xdotool search --onlyvisible --name '^Quorl$'; }
+
+# A free display number: no lock file and no socket.
+for n in $(seq 91 140); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "${display:-}" ] || { echo "FAIL: no free X display number"; exit 1; }
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+wait_for 10 xdpyinfo || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+
+# Starts the saver at the given local time; the saver is the direct child, so its pid is ours.
+start_saver() {
+    env LD_PRELOAD="$faketime_lib" FAKETIME="@$1" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0" \
+        "$quorl" "${@:2}" >"$work/saver.log" 2>&1 &
+    saver_pid=$!
+    all_savers+=("$saver_pid")
+    if ! wait_for 15 saver_window; then
+        fail "the saver's window did not appear"; cat "$work/saver.log"; stop_saver; return 1
+    fi
+}
+# Waits up to $1 seconds for the saver to end; true when it ended with status 0.
+saver_ends() {
+    wait_for "$1" stopped || return 1
+    wait "$saver_pid"; local status=$?
+    saver_pid=""
+    [ "$status" -eq 0 ] || { echo "the saver ended with status $status"; cat "$work/saver.log"; return 1; }
+}
+stop_saver() {
+    [ -n "$saver_pid" ] || return 0
+    kill -9 "$saver_pid" 2>/dev/null
+    wait "$saver_pid" 2>/dev/null
+    saver_pid=""
+}
+cursor() { python3 "$here/cursor_state.py"; }
+
+# ---- 1. A day divisible by 5 ----
+xdotool mousemove 960 540
+[ "$(cursor)" = shown ] || fail "the cursor does not show before the saver starts (the check cannot tell)"
+if start_saver "2026-12-25 13:14:15" /s --help -c 5; then
+    sleep 1.8  # the labels fill at the first tick of the 1000 ms timer
+    import -window root -depth 8 "ppm:$work/a.ppm" && sleep 0.4 && import -window root -depth 8 "ppm:$work/b.ppm"
+    if python3 "$here/check_screen.py" "$work/a.ppm" "$work/b.ppm" "$still" picture; then
+        pass "animation fills the screen, picture centred, clock and date in the corner"
+    else
+        fail "the screen is not as expected"
+    fi
+    [ "$(cursor)" = hidden ] && pass "the cursor is hidden" || fail "the cursor shows while the saver runs"
+    xdotool key a
+    if saver_ends 5; then pass "a key press closes the saver"; else fail "a key press did not close the saver"; fi
+    stop_saver
+    wait_for 3 test "$(cursor)" = shown && pass "the cursor shows again" || fail "the cursor stays hidden"
+fi
+
+# ---- 2. Another day: no picture; movement ----
+if start_saver "2026-12-26 08:00:00"; then
+    sleep 1.5
+    import -window root -depth 8 "ppm:$work/c.ppm" && sleep 0.4 && import -window root -depth 8 "ppm:$work/d.ppm"
+    python3 "$here/check_screen.py" "$work/c.ppm" "$work/d.ppm" "$still" nopicture \
+        && pass "no picture on the 26th" || fail "the screen on the 26th is not as expected"
+    xdotool mousemove 300 300
+    sleep 0.5
+    running && pass "the first movement does not close the saver" || fail "the first movement closed the saver"
+    sleep 0.7
+    xdotool mousemove 400 420
+    if saver_ends 2; then
+        pass "a movement 1.2 s after the first closes the saver"
+    else
+        # A loaded machine can run the 100 ms timer late; say so instead of failing at once.
+        for i in 1 2 3; do running && xdotool mousemove $((400 + i * 10)) 420; sleep 0.5; done
+        if saver_ends 2; then
+            fail "the saver closed only on a later movement: its 100 ms count ran late"
+        else
+            fail "movement does not close the saver"
+        fi
+    fi
+    stop_saver
+fi
+
+# ---- 3. A click ----
+if start_saver "2026-12-26 08:00:00"; then
+    sleep 0.5
+    xdotool mousemove 700 700 click 1
+    if saver_ends 5; then pass "a click closes the saver"; else fail "a click did not close the saver"; fi
+    stop_saver
+fi
+
+if ((failures)); then echo "$failures check(s) failed"; exit 1; fi
+echo "all checks passed"
