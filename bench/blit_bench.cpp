@@ -42,10 +42,12 @@ struct Dib {
 void Paint(Dib& canvas, Dib& mask) {
     const std::size_t canvasRow = (std::size_t(kCanvasWidth) * 3 + 3) & ~std::size_t(3);
     for (int y = 0; y < kCanvasHeight; ++y)
-        for (int x = 0; x < kCanvasWidth * 3; ++x) canvas.bits[std::size_t(y) * canvasRow + std::size_t(x)] = uint8_t(x * 7 + y * 3);
+        for (int x = 0; x < kCanvasWidth * 3; ++x)
+            canvas.bits[std::size_t(y) * canvasRow + std::size_t(x)] = uint8_t(x * 7 + y * 3);
     const std::size_t maskRow = ((std::size_t(kCanvasWidth) + 31) / 32) * 4;
     for (int y = 0; y < kCanvasHeight; ++y)
-        for (std::size_t x = 0; x < maskRow; ++x) mask.bits[std::size_t(y) * maskRow + x] = (x + std::size_t(y)) % 5 == 0 ? 0xFF : 0x0F;
+        for (std::size_t x = 0; x < maskRow; ++x)
+            mask.bits[std::size_t(y) * maskRow + x] = (x + std::size_t(y)) % 5 == 0 ? 0xFF : 0x0F;
 }
 
 struct Screen {
@@ -60,7 +62,8 @@ struct Screen {
 };
 
 void SetPixelCounters(benchmark::State& state, int width, int height) {
-    state.counters["Mpx/s"] = benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_HalftoneCopy(benchmark::State& state) {
@@ -109,7 +112,9 @@ void BM_Memcpy(benchmark::State& state) {
     SetPixelCounters(state, w, h);
 }
 
-void Sizes(benchmark::internal::Benchmark* b) { b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond); }
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+}
 
 BENCHMARK(BM_HalftoneCopy)->Apply(Sizes);
 BENCHMARK(BM_HalftoneMaskThenPaint)->Apply(Sizes);

@@ -70,7 +70,18 @@ struct Resolved {
     bool bold = false, italic = false;
 };
 
+Resolved Match(const FontSpec& font);
+
+// Fontconfig's answer does not change while the program runs; labels ask every second.
 Resolved Resolve(const FontSpec& font) {
+    static std::map<std::tuple<std::string, bool, bool>, Resolved> answers;
+    auto key = std::make_tuple(font.family, font.bold, font.italic);
+    auto it = answers.find(key);
+    if (it == answers.end()) it = answers.emplace(key, Match(font)).first;
+    return it->second;
+}
+
+Resolved Match(const FontSpec& font) {
     Resolved out;
     if (!FcInit()) return out;
     FcPattern* pattern = FcPatternCreate();

@@ -128,7 +128,8 @@ int CopyLines(Bitmap& b, uint32_t start, uint32_t lines, void* bits, BITMAPINFO&
     want.bmiHeader.biHeight = info.bmiHeader.biHeight < 0 ? -int32_t(lines) : int32_t(lines);
     if (!ValidDibHeader(want.bmiHeader)) return 0;
     if (want.bmiHeader.biBitCount == b.bpp)
-        for (int i = 0; i < PaletteSizeFor(b.bpp); ++i) info.bmiColors[i] = want.bmiColors[i] = QuadFromRgb(b.palette[i]);
+        for (int i = 0; i < PaletteSizeFor(b.bpp); ++i)
+            info.bmiColors[i] = want.bmiColors[i] = QuadFromRgb(b.palette[i]);
     thread_local std::array<uint32_t, 256> palette;
     BlitRequest r;
     r.dst = DibView(want, bits, palette);
@@ -137,7 +138,8 @@ int CopyLines(Bitmap& b, uint32_t start, uint32_t lines, void* bits, BITMAPINFO&
     const int firstRow = info.bmiHeader.biHeight < 0 ? int(start) : int(available - start - lines);
     if (want.bmiHeader.biBitCount == b.bpp && r.dst.width == from.width) {
         // The rows as stored, padding included.
-        for (int v = 0; v < int(lines); ++v) std::memcpy(r.dst.Row(v), from.Row(firstRow + v), RowBytes(b.bpp, b.width));
+        for (int v = 0; v < int(lines); ++v)
+            std::memcpy(r.dst.Row(v), from.Row(firstRow + v), RowBytes(b.bpp, b.width));
         return int(lines);
     }
     r.cx = r.scx = std::min(r.dst.width, from.width);

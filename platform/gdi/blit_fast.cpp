@@ -28,6 +28,7 @@ namespace gdi::internal {
 namespace {
 
 constexpr uint32_t kWeightLimit = 1u << 16;
+constexpr uint64_t kLanes = 0x0001000100010001ull;  // one value in each 16-bit lane
 
 // ---- Raster operations on one stored value ----
 
@@ -126,26 +127,16 @@ private:
 
 // ---- Per-call context ----
 
-// An enlarging stretch has at most two taps per destination column, and most columns lie
-// wholly inside one source column. Consecutive destination columns with the same taps form
-// a run that is computed once and stored count times, so the work follows the source width
-// more than the destination width.
-struct ColumnRun {
-    int a, b;          // source columns (b = a with weight 0 for a single tap)
-    uint32_t wa, wb;   // weights of 1 << kCoarseWeightBits
-    int count;
-};
-
-
 struct Scratch {
-    std::vector<uint32_t> values;  // the value row
-    std::vector<uint32_t> lut;     // index -> target value, for indexed sources
-    std::vector<uint32_t> rgbRow;  // a source row as colours, for the area stretch
-    std::vector<uint64_t> wideRow; // the same spread to 16-bit lanes
-    std::vector<uint16_t> rings;   // horizontally averaged source rows, 8.8 fixed point, 4 channels
+    std::vector<uint32_t> values;   // the value row
+    std::vector<uint32_t> lut;      // index -> target value, for indexed sources
+    std::vector<uint32_t> rgbRow;   // a source row as colours, for the area stretch
+    std::vector<uint64_t> wideRow;  // the same spread to 16-bit lanes
+    std::vector<uint16_t> rings;    // horizontally averaged source rows, 8.8 fixed point, 4 channels
     std::vector<int> ringTags;
     std::vector<uint32_t> accum;
-    std::vector<ColumnRun> runs;      // the column plan of an enlarging stretch
+    std::vector<int> tapA, tapB;             // the two-tap column plan of an enlarging stretch
+    std::vector<uint64_t> weightA, weightB;  // spread over four 16-bit lanes
     NearestCache nearest;
 };
 
@@ -197,10 +188,14 @@ void Gather32(const uint8_t* row, const int* cols, int n, const uint32_t*, uint3
 
 GatherFn ChooseGather(int bpp) {
     switch (bpp) {
-    case 1: return Gather1;
-    case 8: return Gather8;
-    case 24: return Gather24;
-    default: return Gather32;
+        case 1:
+            return Gather1;
+        case 8:
+            return Gather8;
+        case 24:
+            return Gather24;
+        default:
+            return Gather32;
     }
 }
 
@@ -214,18 +209,11 @@ void NearestBlit(const BlitJob& job, Scratch& s) {
     const GatherFn gather = ChooseGather(src.bpp);
     const StoreFn store = ChooseStore(dst.bpp, job.rop);
     s.values.resize(std::size_t(n));
-    // A 32-bit SRCCOPY target takes the gathered colours straight into its rows.
-    const bool direct = dst.bpp == 32 && job.rop == SRCCOPY;
     int previous = -1;
     for (int j = 0; j < job.rows->count; ++j) {
         const int y = job.rows->first + j, sy = job.rows->nearest[j];
         const bool repeat = sy == previous;
         if (repeat && job.rop == SRCCOPY && CopyPreviousRow(dst, x0, n, y)) continue;
-        if (direct) {
-            gather(src.Row(sy), job.cols->nearest.data(), n, s.lut.data(), reinterpret_cast<uint32_t*>(dst.Row(y)) + x0);
-            previous = sy;
-            continue;
-        }
         if (!repeat) {
             gather(src.Row(sy), job.cols->nearest.data(), n, s.lut.data(), s.values.data());
             if (mapColours) ColoursToIndices(s.values.data(), n, s.nearest);
@@ -241,20 +229,20 @@ void NearestBlit(const BlitJob& job, Scratch& s) {
 void SourceRowColours(const Surface& src, int y, int lo, int hi, uint32_t* out) {
     const uint8_t* row = src.Row(y);
     switch (src.bpp) {
-    case 1:
-        for (int x = lo; x <= hi; ++x) out[x - lo] = src.palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
-        break;
-    case 8:
-        for (int x = lo; x <= hi; ++x) out[x - lo] = src.palette[row[x]];
-        break;
-    case 24:
-        for (int x = lo; x <= hi; ++x)
-            out[x - lo] = uint32_t(row[3 * x]) | uint32_t(row[3 * x + 1]) << 8 | uint32_t(row[3 * x + 2]) << 16;
-        break;
-    default: {
-        const uint32_t* p = reinterpret_cast<const uint32_t*>(row);
-        for (int x = lo; x <= hi; ++x) out[x - lo] = p[x] & 0xFFFFFF;
-    }
+        case 1:
+            for (int x = lo; x <= hi; ++x) out[x - lo] = src.palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
+            break;
+        case 8:
+            for (int x = lo; x <= hi; ++x) out[x - lo] = src.palette[row[x]];
+            break;
+        case 24:
+            for (int x = lo; x <= hi; ++x)
+                out[x - lo] = uint32_t(row[3 * x]) | uint32_t(row[3 * x + 1]) << 8 | uint32_t(row[3 * x + 2]) << 16;
+            break;
+        default: {
+            const uint32_t* p = reinterpret_cast<const uint32_t*>(row);
+            for (int x = lo; x <= hi; ++x) out[x - lo] = p[x] & 0xFFFFFF;
+        }
     }
 }
 
@@ -268,22 +256,26 @@ void SpreadRow(const uint32_t* rgb, int n, uint64_t* out) {
     for (int i = 0; i < n; ++i) out[i] = Spread(rgb[i]);
 }
 
-// The lanes of each result are the 8.8 column averages in the ring's channel order
-// (little-endian). Every run stores the same number of pixel pairs (enough for the longest
-// run), so the loop never mispredicts on a run's length; what a short run writes past
-// itself the next run overwrites, and the ring rows keep slack for the last one.
-void AverageColumnRuns(const uint64_t* __restrict px, const ColumnRun* runs, std::size_t n, int pairs,
-                       uint16_t* __restrict out) {
-    for (std::size_t r = 0; r < n; ++r) {
-        const ColumnRun& run = runs[r];
-        const uint64_t v = px[run.a] * run.wa + px[run.b] * run.wb;
+// Two taps per destination column (every column of an enlarging stretch, padded with a
+// zero-weight tap where one source column covers it all). Weights come spread over the four
+// lanes like the pixels; the lanes of the result are the 8.8 column averages in the ring's
+// channel order (little-endian). Two pixels per 128-bit vector where there are vectors.
+void AverageColumns2(const uint64_t* __restrict px, const int* a, const int* b, const uint64_t* wa, const uint64_t* wb,
+                     int n, uint16_t* __restrict out) {
+    int i = 0;
 #if defined(__SSE2__)
-        const __m128i two = _mm_set1_epi64x(int64_t(v));
-        for (int k = 0; k < pairs; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * k), two);
-#else
-        for (int k = 0; k < 2 * pairs; ++k) std::memcpy(out + 4 * k, &v, sizeof v);
+    for (; i + 2 <= n; i += 2) {
+        const __m128i pa = _mm_set_epi64x(int64_t(px[a[i + 1]]), int64_t(px[a[i]]));
+        const __m128i pb = _mm_set_epi64x(int64_t(px[b[i + 1]]), int64_t(px[b[i]]));
+        const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wa + i));
+        const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wb + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i),
+                         _mm_add_epi16(_mm_mullo_epi16(pa, w0), _mm_mullo_epi16(pb, w1)));
+    }
 #endif
-        out += 4 * std::size_t(run.count);
+    for (; i < n; ++i) {
+        const uint64_t v = px[a[i]] * (wa[i] & 0xFFFF) + px[b[i]] * (wb[i] & 0xFFFF);
+        std::memcpy(out + 4 * std::size_t(i), &v, sizeof v);
     }
 }
 
@@ -337,14 +329,11 @@ private:
     const uint16_t* AveragedRow(int sy);
     void VerticalAverage(int j, uint8_t* out);
     bool SameTaps(int j, int k) const;
-    // Channels of one ring row, with room for the longest column run's overshoot.
-    std::size_t RingStride() const { return channels_ + 8 * std::size_t(runPairs_); }
 
     const BlitJob& job_;
     Scratch& s_;
     int lo_ = 0, hi_ = 0;
     bool twoTap_ = false;
-    int runPairs_ = 1;  // pixel pairs each column run stores
     int ringSize_ = 0;
     std::size_t channels_ = 0;
 };
@@ -355,33 +344,30 @@ void AreaBlitter::PlanColumns() {
     for (const Tap& t : cols.taps) lo_ = std::min(lo_, t.src), hi_ = std::max(hi_, t.src);
     twoTap_ = cols.weightBits == kCoarseWeightBits;
     if (!twoTap_) return;
-    s_.runs.clear();
+    s_.tapA.resize(std::size_t(cols.count));
+    s_.tapB.resize(std::size_t(cols.count));
+    s_.weightA.resize(std::size_t(cols.count));
+    s_.weightB.resize(std::size_t(cols.count));
     for (int i = 0; i < cols.count; ++i) {
         const Tap& a = cols.taps[cols.tapStart[i]];
-        const Tap b = cols.tapStart[i + 1] - cols.tapStart[i] == 2 ? cols.taps[cols.tapStart[i] + 1] : Tap{a.src, 0};
-        const ColumnRun run{a.src - lo_, b.src - lo_, a.weight, b.weight, 1};
-        ColumnRun* last = s_.runs.empty() ? nullptr : &s_.runs.back();
-        if (last && last->a == run.a && last->b == run.b && last->wa == run.wa && last->wb == run.wb)
-            ++last->count;
-        else
-            s_.runs.push_back(run);
+        const Tap& b = cols.tapStart[i + 1] - cols.tapStart[i] == 2 ? cols.taps[cols.tapStart[i] + 1] : Tap{a.src, 0};
+        s_.tapA[i] = a.src - lo_, s_.weightA[i] = a.weight * kLanes;
+        s_.tapB[i] = b.src - lo_, s_.weightB[i] = b.weight * kLanes;
     }
-    int longest = 1;
-    for (const ColumnRun& run : s_.runs) longest = std::max(longest, run.count);
-    runPairs_ = (longest + 1) / 2;
 }
 
 // The horizontally averaged source row sy, from a ring that holds every row one
 // destination row needs: destination rows walk the source rows in order.
 const uint16_t* AreaBlitter::AveragedRow(int sy) {
     const int slot = sy % ringSize_;
-    uint16_t* out = s_.rings.data() + std::size_t(slot) * RingStride();
+    uint16_t* out = s_.rings.data() + std::size_t(slot) * channels_;
     if (s_.ringTags[std::size_t(slot)] == sy) return out;
     s_.ringTags[std::size_t(slot)] = sy;
     SourceRowColours(*job_.src, sy, lo_, hi_, s_.rgbRow.data());
     if (twoTap_) {
         SpreadRow(s_.rgbRow.data(), hi_ - lo_ + 1, s_.wideRow.data());
-        AverageColumnRuns(s_.wideRow.data(), s_.runs.data(), s_.runs.size(), runPairs_, out);
+        AverageColumns2(s_.wideRow.data(), s_.tapA.data(), s_.tapB.data(), s_.weightA.data(), s_.weightB.data(),
+                        job_.cols->count, out);
     } else {
         AverageColumnsN(reinterpret_cast<const uint8_t*>(s_.rgbRow.data()), *job_.cols, lo_, out);
     }
@@ -403,7 +389,8 @@ void AreaBlitter::VerticalAverage(int j, uint8_t* out) {
         return;
     }
     s_.accum.assign(channels_, 0);
-    for (int t = first; t < first + taps; ++t) Accumulate(AveragedRow(rows.taps[t].src), rows.taps[t].weight, n, s_.accum.data());
+    for (int t = first; t < first + taps; ++t)
+        Accumulate(AveragedRow(rows.taps[t].src), rows.taps[t].weight, n, s_.accum.data());
     for (int k = 0; k < n; ++k) out[k] = uint8_t(RowAverage(s_.accum[std::size_t(k)]));
 }
 
@@ -413,7 +400,8 @@ bool AreaBlitter::SameTaps(int j, int k) const {
     const int b = rows.tapStart[k], nb = rows.tapStart[k + 1] - b;
     if (na != nb) return false;
     for (int t = 0; t < na; ++t)
-        if (rows.taps[a + t].src != rows.taps[b + t].src || rows.taps[a + t].weight != rows.taps[b + t].weight) return false;
+        if (rows.taps[a + t].src != rows.taps[b + t].src || rows.taps[a + t].weight != rows.taps[b + t].weight)
+            return false;
     return true;
 }
 
@@ -423,7 +411,7 @@ void AreaBlitter::Run() {
     PlanColumns();
     channels_ = 4 * std::size_t(n);
     ringSize_ = std::max(job_.rows->maxTaps, 2);
-    s_.rings.resize(RingStride() * std::size_t(ringSize_));
+    s_.rings.resize(channels_ * std::size_t(ringSize_));
     s_.ringTags.assign(std::size_t(ringSize_), -1);
     s_.rgbRow.resize(std::size_t(hi_ - lo_ + 1));
     s_.wideRow.resize(s_.rgbRow.size());
@@ -431,7 +419,6 @@ void AreaBlitter::Run() {
     const bool mapColours = dst.bpp <= 8;
     if (mapColours) s_.nearest.Reset(dst);
     const StoreFn store = ChooseStore(dst.bpp, job_.rop);
-    // A 32-bit SRCCOPY target takes the averages straight into its rows.
     const bool direct = dst.bpp == 32 && job_.rop == SRCCOPY;
     for (int j = 0; j < job_.rows->count; ++j) {
         const int y = job_.rows->first + j;

@@ -17,9 +17,12 @@ uint32_t Convert(const Surface& src, const Surface& dst, uint32_t raw) {
 
 uint32_t ApplyRop(uint32_t rop, uint32_t d, uint32_t s) {
     switch (rop) {
-    case SRCAND: return d & s;
-    case SRCPAINT: return d | s;
-    default: return s;
+        case SRCAND:
+            return d & s;
+        case SRCPAINT:
+            return d | s;
+        default:
+            return s;
     }
 }
 
@@ -52,8 +55,9 @@ void BlitGeneral(const BlitJob& job) {
         const int y = job.rows->first + j;
         for (int i = 0; i < job.cols->count; ++i) {
             const int x = job.cols->first + i;
-            const uint32_t s = job.area ? TargetValueOfColour(dst, AreaColour(job, i, j))
-                                        : Convert(*job.src, dst, ReadRaw(*job.src, job.cols->nearest[i], job.rows->nearest[j]));
+            const uint32_t s =
+                job.area ? TargetValueOfColour(dst, AreaColour(job, i, j))
+                         : Convert(*job.src, dst, ReadRaw(*job.src, job.cols->nearest[i], job.rows->nearest[j]));
             WriteRaw(dst, x, y, ApplyRop(job.rop, ReadRaw(dst, x, y), s));
         }
     }

@@ -83,8 +83,7 @@ uint32_t SetDIBColorTable(HDC dc, uint32_t start, uint32_t count, const RGBQUAD*
 uint32_t GetDIBColorTable(HDC dc, uint32_t start, uint32_t count, RGBQUAD* colors);
 // With bits == nullptr: fills info's header (and colour table) for the bitmap and returns
 // non-zero. With bits: copies lines start..start+lines-1 in the format info asks for.
-int GetDIBits(HDC dc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits, BITMAPINFO* info,
-              uint32_t usage);
+int GetDIBits(HDC dc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits, BITMAPINFO* info, uint32_t usage);
 
 // Blits. Formats 1, 8, 24 and 32 bits per pixel in any pairing; an 8-bit source maps
 // through its colour table, a 1-bit source through its two colours; into a 1-bit target a

@@ -14,13 +14,11 @@ namespace gdi::internal {
 
 // Colours inside the layer are 0x00RRGGBB, the order of a 32-bit pixel and of an RGBQUAD
 // read as a little-endian word; COLORREF (0x00BBGGRR) is converted at the API's edge.
-inline uint32_t RgbFromColorRef(COLORREF c) {
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+inline uint32_t RgbFromColorRef(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+inline uint32_t RgbFromQuad(const RGBQUAD& q) {
+    return (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
 }
-inline uint32_t RgbFromQuad(const RGBQUAD& q) { return (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue; }
-inline RGBQUAD QuadFromRgb(uint32_t rgb) {
-    return RGBQUAD{uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 0};
-}
+inline RGBQUAD QuadFromRgb(uint32_t rgb) { return RGBQUAD{uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 0}; }
 
 inline int PaletteSizeFor(int bpp) { return bpp == 1 ? 2 : bpp == 8 ? 256 : 0; }
 
@@ -80,7 +78,7 @@ struct Bitmap {
 struct DeviceContext {
     HBITMAP bitmap = 0;  // 0 for a DC over caller memory
     HBRUSH brush = 0;
-    Surface memory;      // CreateDCOnMemory's surface
+    Surface memory;  // CreateDCOnMemory's surface
     int stretchMode = BLACKONWHITE;
     POINT brushOrigin{0, 0};
     int penStyle = PS_SOLID;

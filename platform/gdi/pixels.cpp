@@ -18,8 +18,8 @@ std::size_t RowBytes(int bpp, int width) { return ((std::size_t(bpp) * std::size
 
 bool ValidDibHeader(const BITMAPINFOHEADER& h) {
     const int bpp = h.biBitCount;
-    return h.biWidth > 0 && h.biHeight != 0 && h.biHeight != INT32_MIN && h.biPlanes == 1 && h.biCompression == BI_RGB &&
-           (bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32);
+    return h.biWidth > 0 && h.biHeight != 0 && h.biHeight != INT32_MIN && h.biPlanes == 1 &&
+           h.biCompression == BI_RGB && (bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32);
 }
 
 uint32_t ColourTableEntries(const BITMAPINFOHEADER& h) {
@@ -35,32 +35,39 @@ bool SamePalette(const Surface& a, const Surface& b) {
 uint32_t ReadRaw(const Surface& s, int x, int y) {
     const uint8_t* row = s.Row(y);
     switch (s.bpp) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 8: return row[x];
-    case 24: return uint32_t(row[3 * x]) | uint32_t(row[3 * x + 1]) << 8 | uint32_t(row[3 * x + 2]) << 16;
-    default: {
-        uint32_t v;
-        std::memcpy(&v, row + 4 * std::size_t(x), 4);
-        return v & 0xFFFFFF;
-    }
+        case 1:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case 8:
+            return row[x];
+        case 24:
+            return uint32_t(row[3 * x]) | uint32_t(row[3 * x + 1]) << 8 | uint32_t(row[3 * x + 2]) << 16;
+        default: {
+            uint32_t v;
+            std::memcpy(&v, row + 4 * std::size_t(x), 4);
+            return v & 0xFFFFFF;
+        }
     }
 }
 
 void WriteRaw(const Surface& s, int x, int y, uint32_t value) {
     uint8_t* row = s.Row(y);
     switch (s.bpp) {
-    case 1: {
-        const uint8_t bit = uint8_t(0x80 >> (x & 7));
-        row[x >> 3] = value & 1 ? uint8_t(row[x >> 3] | bit) : uint8_t(row[x >> 3] & ~bit);
-        break;
-    }
-    case 8: row[x] = uint8_t(value); break;
-    case 24:
-        row[3 * x] = uint8_t(value);
-        row[3 * x + 1] = uint8_t(value >> 8);
-        row[3 * x + 2] = uint8_t(value >> 16);
-        break;
-    default: std::memcpy(row + 4 * std::size_t(x), &value, 4); break;
+        case 1: {
+            const uint8_t bit = uint8_t(0x80 >> (x & 7));
+            row[x >> 3] = value & 1 ? uint8_t(row[x >> 3] | bit) : uint8_t(row[x >> 3] & ~bit);
+            break;
+        }
+        case 8:
+            row[x] = uint8_t(value);
+            break;
+        case 24:
+            row[3 * x] = uint8_t(value);
+            row[3 * x + 1] = uint8_t(value >> 8);
+            row[3 * x + 2] = uint8_t(value >> 16);
+            break;
+        default:
+            std::memcpy(row + 4 * std::size_t(x), &value, 4);
+            break;
     }
 }
 

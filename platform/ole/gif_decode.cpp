@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -21,6 +22,8 @@ namespace {
 // to what the file still holds and reads a terminator past its end. giflib then decodes every
 // whole code that arrived before it reports the early end, so the rows decoded before the
 // damage are kept and the rest stay index 0.
+constexpr std::size_t kSignatureLength = 6;
+
 struct MemoryReader {
     std::span<const uint8_t> bytes;
     std::size_t pos = 0;
@@ -46,6 +49,10 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int wanted) {
     reader->blockFollows = false;
     std::size_t n = std::min(std::size_t(std::max(wanted, 0)), reader->bytes.size() - reader->pos);
     if (n != 0) std::memcpy(out, reader->bytes.data() + reader->pos, n);
+    // The signature and version compare without regard to case, as the control's parser
+    // takes them; giflib insists on upper case, so it is shown the six bytes in upper case.
+    for (std::size_t i = 0; i < n && reader->pos + i < kSignatureLength; ++i)
+        out[i] = GifByteType(std::toupper(out[i]));
     reader->pos += n;
     return int(n);
 }

@@ -1,4 +1,6 @@
 // Picture objects: decoded pixels plus the file they came from.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <new>
 
@@ -82,6 +84,12 @@ bool StartsWith(std::span<const uint8_t> bytes, const char* signature, std::size
     return bytes.size() >= n && std::equal(signature, signature + n, bytes.begin());
 }
 
+// GIF signatures are taken in any case, as the control's parser takes them.
+bool IsGif(std::span<const uint8_t> bytes) {
+    return bytes.size() >= 3 && std::toupper(bytes[0]) == 'G' && std::toupper(bytes[1]) == 'I' &&
+           std::toupper(bytes[2]) == 'F';
+}
+
 }  // namespace
 
 int32_t PixelsToHimetric(int32_t pixels) {
@@ -110,7 +118,7 @@ const DecodedImage* DecodedImageOf(const IPicture& picture) {
 
 PictureRef LoadPictureFromBytes(std::span<const uint8_t> bytes) {
     try {
-        if (StartsWith(bytes, "GIF", 3)) return MakePicture(PictureKind::Gif, DecodeGif(bytes), bytes);
+        if (IsGif(bytes)) return MakePicture(PictureKind::Gif, DecodeGif(bytes), bytes);
         if (StartsWith(bytes, "BM", 2)) return MakePicture(PictureKind::Bitmap, DecodeBmp(bytes), bytes);
     } catch (const std::bad_alloc&) {
     }

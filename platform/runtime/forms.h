@@ -155,7 +155,6 @@ public:
     virtual void Click() {}
     virtual void KeyDown(int16_t, int16_t) {}
     virtual void KeyPress(int16_t) {}
-    virtual void KeyUp(int16_t, int16_t) {}
     // Called when the form is shown and when it is destroyed.
     virtual void Shown() {}
     virtual void Destroy() {}
@@ -206,10 +205,8 @@ public:
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
     const FontDesign& Font() const { return font_; }
+    // A label takes the mouse from what lies below it and has no handlers.
     void Paint(PaintContext& context) override;
-
-    MouseHandler OnMouseMove;
-    void MouseMove(int16_t button, int16_t shift, float x, float y) override;
 
 private:
     std::string caption_;
@@ -228,11 +225,9 @@ public:
     void Paint(PaintContext& context) override;
     void KeyDown(int16_t keyCode, int16_t shift) override;
     void KeyPress(int16_t keyAscii) override;
-    void KeyUp(int16_t keyCode, int16_t shift) override;
 
     std::function<void(int16_t& keyCode, int16_t& shift)> OnKeyDown;
     std::function<void(int16_t& keyAscii)> OnKeyPress;
-    std::function<void(int16_t& keyCode, int16_t& shift)> OnKeyUp;
 
 private:
     std::string text_;
@@ -246,13 +241,9 @@ public:
     // Unless the image stretches, it takes the picture's size.
     void SetPicture(ole::PictureRef picture);
     void Paint(PaintContext& context) override;
-    void MouseDown(int16_t button, int16_t shift, float x, float y) override;
     void MouseMove(int16_t button, int16_t shift, float x, float y) override;
-    void MouseUp(int16_t button, int16_t shift, float x, float y) override;
-    void Click() override;
 
-    MouseHandler OnMouseDown, OnMouseMove, OnMouseUp;
-    std::function<void()> OnClick;
+    MouseHandler OnMouseMove;  // x, y in twips of the form
 
 private:
     ole::PictureRef picture_;

@@ -153,10 +153,6 @@ void Label::Paint(PaintContext& context) {
     paint::BlendText(context, r, text_, x, r.y, paint::OleToRgb(foreColor_));
 }
 
-void Label::MouseMove(int16_t button, int16_t shift, float x, float y) {
-    if (OnMouseMove) OnMouseMove(button, shift, ToFormX(x), ToFormY(y));
-}
-
 // ---- Text box ----
 TextBox::TextBox(Form& form, const ControlDesign& design)
     : Control(form, design), text_(design.text), borderStyle_(design.borderStyle) {}
@@ -188,9 +184,6 @@ void TextBox::KeyDown(int16_t keyCode, int16_t shift) {
 void TextBox::KeyPress(int16_t keyAscii) {
     if (OnKeyPress) OnKeyPress(keyAscii);
 }
-void TextBox::KeyUp(int16_t keyCode, int16_t shift) {
-    if (OnKeyUp) OnKeyUp(keyCode, shift);
-}
 
 // ---- Image ----
 Image::Image(Form& form, const ControlDesign& design) : Control(form, design), stretch_(design.stretch) {
@@ -216,17 +209,8 @@ void Image::Paint(PaintContext& context) {
     gdi::DeleteDC(dc);
 }
 
-void Image::MouseDown(int16_t button, int16_t shift, float x, float y) {
-    if (OnMouseDown) OnMouseDown(button, shift, ToFormX(x), ToFormY(y));
-}
 void Image::MouseMove(int16_t button, int16_t shift, float x, float y) {
     if (OnMouseMove) OnMouseMove(button, shift, ToFormX(x), ToFormY(y));
-}
-void Image::MouseUp(int16_t button, int16_t shift, float x, float y) {
-    if (OnMouseUp) OnMouseUp(button, shift, ToFormX(x), ToFormY(y));
-}
-void Image::Click() {
-    if (OnClick) OnClick();
 }
 
 }  // namespace forms

@@ -173,7 +173,6 @@ void Form::DispatchKey(const display::InputEvent& event) {
     if (!focus) return;
     if (event.kind == display::InputEvent::KeyDown) focus->KeyDown(event.keyCode, event.shift);
     if (event.kind == display::InputEvent::KeyPress) focus->KeyPress(event.keyCode);
-    if (event.kind == display::InputEvent::KeyUp) focus->KeyUp(event.keyCode, event.shift);
 }
 
 void Form::DispatchMouse(const display::InputEvent& event) {

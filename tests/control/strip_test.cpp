@@ -150,10 +150,7 @@ TEST(FrameStrip, OneFrameGifHoldsTheImageRightAfterTheExtensionOrInItsPlace) {
             EXPECT_EQ(c.FrameGIF(783), 0xF9);
         }
         EXPECT_EQ(c.FrameGIF(p + length), 0x3B);
-        // The platform's picture loader takes only an upper-case "GIF".
-        if (tc.signature.starts_with("GIF")) {
-            EXPECT_EQ(recipes::Strip(c).Index(2, 1), 5);
-        }
+        EXPECT_EQ(recipes::Strip(c).Index(2, 1), 5) << "frame 1 decoded";
     }
 }
 

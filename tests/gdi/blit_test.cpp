@@ -44,7 +44,9 @@ uint32_t ApplyRop(uint32_t rop, uint32_t d, uint32_t s) {
     return rop == gdi::SRCAND ? d & s : rop == gdi::SRCPAINT ? d | s : s;
 }
 
-const char* RopName(uint32_t rop) { return rop == gdi::SRCAND ? "SRCAND" : rop == gdi::SRCPAINT ? "SRCPAINT" : "SRCCOPY"; }
+const char* RopName(uint32_t rop) {
+    return rop == gdi::SRCAND ? "SRCAND" : rop == gdi::SRCPAINT ? "SRCPAINT" : "SRCCOPY";
+}
 
 struct Geometry {
     const char* name;
@@ -99,7 +101,8 @@ TEST_F(BlitTest, EveryFormatPairRopAndGeometryMatchesTheRules) {
         for (int dstBpp : kFormats)
             for (uint32_t rop : kRops)
                 for (const Geometry& g : kGeometries) {
-                    SCOPED_TRACE(testing::Message() << srcBpp << " -> " << dstBpp << " bpp, " << RopName(rop) << ", " << g.name);
+                    SCOPED_TRACE(testing::Message()
+                                 << srcBpp << " -> " << dstBpp << " bpp, " << RopName(rop) << ", " << g.name);
                     Dib source(11, 7, srcBpp, PaletteFor(srcBpp, 7));
                     Dib target(16, 12, dstBpp, PaletteFor(dstBpp, 1));
                     source.Scramble(3);
@@ -178,8 +181,8 @@ TEST_F(BlitTest, RowKernelsGiveTheGeneralImplementationsPixels) {
             for (int srcBpp : kFormats)
                 for (int dstBpp : kFormats)
                     for (uint32_t rop : kRops) {
-                        SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode << ", " << srcBpp << " -> " << dstBpp
-                                                        << " bpp, " << RopName(rop));
+                        SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode << ", " << srcBpp << " -> "
+                                                        << dstBpp << " bpp, " << RopName(rop));
                         const auto general = BlitOnPath(gdi::internal::BlitPath::General, c, srcBpp, dstBpp, rop, mode);
                         const auto fast = BlitOnPath(gdi::internal::BlitPath::Fast, c, srcBpp, dstBpp, rop, mode);
                         ASSERT_EQ(fast, general);
@@ -296,7 +299,8 @@ TEST_F(BlitTest, ExtremeRectanglesStayInsideBothSurfaces) {
         for (const Geometry& g : extremes) {
             SCOPED_TRACE(g.name);
             gdi::SetStretchBltMode(target.dc, mode);
-            EXPECT_TRUE(gdi::StretchBlt(target.dc, g.x, g.y, g.cx, g.cy, source.dc, g.sx, g.sy, g.scx, g.scy, gdi::SRCCOPY));
+            EXPECT_TRUE(
+                gdi::StretchBlt(target.dc, g.x, g.y, g.cx, g.cy, source.dc, g.sx, g.sy, g.scx, g.scy, gdi::SRCCOPY));
         }
     // "huge" covers the whole target with the middle of the source.
     gdi::SetStretchBltMode(target.dc, gdi::COLORONCOLOR);
@@ -319,10 +323,12 @@ TEST_F(BlitTest, StretchDIBitsDrawsMemoryAsADibWould) {
     EXPECT_NE(gdi::StretchDIBits(target.dc, 0, 0, 3, 2, 0, 0, 3, 2, bits, &info, gdi::DIB_RGB_COLORS, gdi::SRCCOPY), 0);
     EXPECT_EQ(target.Pixels(), (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF}));
     // A negative source height draws it upside down.
-    EXPECT_NE(gdi::StretchDIBits(target.dc, 0, 0, 3, 2, 0, 1, 3, -2, bits, &info, gdi::DIB_RGB_COLORS, gdi::SRCCOPY), 0);
+    EXPECT_NE(gdi::StretchDIBits(target.dc, 0, 0, 3, 2, 0, 1, 3, -2, bits, &info, gdi::DIB_RGB_COLORS, gdi::SRCCOPY),
+              0);
     EXPECT_EQ(target.Get(0, 0), 0x0000FFu);
     EXPECT_EQ(target.Get(0, 1), 0xFF0000u);
-    EXPECT_EQ(gdi::StretchDIBits(target.dc, 0, 0, 3, 2, 0, 0, 3, 2, nullptr, &info, gdi::DIB_RGB_COLORS, gdi::SRCCOPY), 0);
+    EXPECT_EQ(gdi::StretchDIBits(target.dc, 0, 0, 3, 2, 0, 0, 3, 2, nullptr, &info, gdi::DIB_RGB_COLORS, gdi::SRCCOPY),
+              0);
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ TEST_F(ObjectsTest, CallsOnZeroDeletedOrWrongKindHandlesFailWithoutEffect) {
     EXPECT_NE(dc, brush);
     EXPECT_EQ(gdi::LiveObjectCount(), before + 2);
 
-    EXPECT_FALSE(gdi::DeleteDC(brush));       // a brush is not a DC
+    EXPECT_FALSE(gdi::DeleteDC(brush));  // a brush is not a DC
     EXPECT_EQ(gdi::SelectObject(brush, dc), 0u);
-    EXPECT_FALSE(gdi::DeleteObject(dc));      // a DC is not a GDI object to DeleteObject
+    EXPECT_FALSE(gdi::DeleteObject(dc));  // a DC is not a GDI object to DeleteObject
     EXPECT_EQ(gdi::SetStretchBltMode(brush, gdi::HALFTONE), 0);
     EXPECT_EQ(gdi::LiveObjectCount(), before + 2);
 

@@ -64,7 +64,8 @@ TEST_F(ScreenTest, RectangleDrawsTheOutlineWithThePen) {
         int drawn = 0;
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 8; ++x) {
-                const bool edge = (x == 1 || x == 6) && y >= 1 && y <= 4 ? true : (y == 1 || y == 4) && x >= 1 && x <= 6;
+                const bool edge =
+                    (x == 1 || x == 6) && y >= 1 && y <= 4 ? true : (y == 1 || y == 4) && x >= 1 && x <= 6;
                 const uint32_t v = dib.Get(x, y);
                 if (!edge) {
                     ASSERT_EQ(v, 0u) << "outside or interior at " << x << "," << y;

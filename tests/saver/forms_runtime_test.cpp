@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/display/headless.h"
+#include "platform/display/text.h"
 #include "platform/gdi/gdi.h"
 #include "platform/runtime/forms.h"
 #include "platform/user/timers.h"
@@ -308,6 +309,23 @@ TEST(FormsUnits, TwipsRoundToTheNearestPixel) {
         int want;
     } cases[] = {{0, 0}, {15, 1}, {22, 1}, {23, 2}, {26500, 1767}, {28800, 1920}, {-120, -8}, {9232.5, 616}};
     for (const Case& c : cases) EXPECT_EQ(forms::TwipsToPixels(c.twips), c.want) << c.twips;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormsText, ArialResolvesToABoldFaceAndDrawsALine) {
+    display::FontSpec arial{"Arial", 20.4f, true};
+    std::string file = display::ResolveFontFile(arial);
+    // Arial itself where it is installed, else its metric-compatible stand-in.
+    EXPECT_TRUE(file.find("LiberationSans-Bold") != std::string::npos || file.find("Arial") != std::string::npos)
+        << file;
+    display::TextMask one = display::RenderText(arial, "1"), many = display::RenderText(arial, "23:59:59");
+    EXPECT_GT(many.width, one.width);
+    EXPECT_EQ(many.height, one.height) << "one font, one line height";
+    EXPECT_GE(many.height, 27);  // 20.4 points at 96 dpi
+    EXPECT_TRUE(display::RenderText(arial, "").coverage.empty());
 }
 
 }  // namespace
