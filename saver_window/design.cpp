@@ -84,8 +84,13 @@ forms::FormDesign Design() {
     d.showInTaskbar = false;
     d.startUpPosition = 3;
     d.left = 0, d.top = 0, d.width = 9876, d.height = 9732;
-    d.controls = {TimerDesign("Timer2", 1000), TimerDesign("Timer1", 100), TextDesign(),
-                  ClockLabel("Label1", 1560, 1), ClockLabel("Label2", 3960, 2), ImageDesign(), AnimationDesign()};
+    d.controls = {TimerDesign("Timer2", 1000),
+                  TimerDesign("Timer1", 100),
+                  TextDesign(),
+                  ClockLabel("Label1", 1560, 1),
+                  ClockLabel("Label2", 3960, 2),
+                  ImageDesign(),
+                  AnimationDesign()};
     return d;
 }
 

@@ -9,9 +9,14 @@
 namespace quorl {
 
 Quorl::Quorl(forms::Form& form)
-    : form_(form), Timer2(form.TimerNamed("Timer2")), Timer1(form.TimerNamed("Timer1")),
-      Text1(form.TextBoxNamed("Text1")), Label1(form.LabelNamed("Label1")), Label2(form.LabelNamed("Label2")),
-      Image1(form.ImageNamed("Image1")), ucAniGIF1(form.UserControlNamed("ucAniGIF1")) {
+    : form_(form),
+      Timer2(form.TimerNamed("Timer2")),
+      Timer1(form.TimerNamed("Timer1")),
+      Text1(form.TextBoxNamed("Text1")),
+      Label1(form.LabelNamed("Label1")),
+      Label2(form.LabelNamed("Label2")),
+      Image1(form.ImageNamed("Image1")),
+      ucAniGIF1(form.UserControlNamed("ucAniGIF1")) {
     form.OnLoad = [this] { Form_Load(); };
     form.OnUnload = [this](int16_t& cancel) { Form_Unload(cancel); };
     Image1.OnMouseMove = [this](int16_t b, int16_t s, float x, float y) { Image1_MouseMove(b, s, x, y); };
@@ -55,9 +60,7 @@ void Quorl::MovementRule() {
     if (forms::Val(Text1.Text()) > 10) UnloadMe();
 }
 
-void Quorl::Timer1_Timer() {
-    Text1.SetText(std::to_string(static_cast<long long>(forms::Val(Text1.Text()) + 1)));
-}
+void Quorl::Timer1_Timer() { Text1.SetText(std::to_string(static_cast<long long>(forms::Val(Text1.Text()) + 1))); }
 
 void Quorl::Timer2_Timer() {
     // One reading for both labels, so that they never straddle midnight.

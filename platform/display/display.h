@@ -36,8 +36,8 @@ struct InputEvent {
     enum Kind { KeyDown, KeyUp, KeyPress, MouseMove, MouseDown, MouseUp, Close } kind = Close;
     int16_t keyCode = 0;  // KeyDown, KeyUp: virtual key code; KeyPress: the character
     int16_t shift = 0;
-    int16_t button = 0;   // MouseDown, MouseUp: the button; MouseMove: the buttons held
-    int x = 0, y = 0;     // pixels of the window's client area
+    int16_t button = 0;  // MouseDown, MouseUp: the button; MouseMove: the buttons held
+    int x = 0, y = 0;    // pixels of the window's client area
 };
 
 class Backend {
@@ -50,8 +50,7 @@ public:
     virtual void Open(const WindowSettings& settings) = 0;
     // Shows the back buffer (width x height pixels, stride in pixels); only the dirty
     // rectangles need to have changed since the last call.
-    virtual void Present(const uint32_t* pixels, int width, int height, int stride,
-                         std::span<const Rect> dirty) = 0;
+    virtual void Present(const uint32_t* pixels, int width, int height, int stride, std::span<const Rect> dirty) = 0;
     // The next input event: waits up to timeoutMs (-1 = until one arrives, 0 = poll).
     // Returns false when none arrived in time.
     virtual bool NextInput(int64_t timeoutMs, InputEvent& event) = 0;

@@ -18,7 +18,8 @@ void HeadlessBackend::Present(const uint32_t* pixels, int width, int height, int
     for (const Rect& d : dirty) {
         Rect r = Intersect(d, screen);
         for (int y = r.y; y < r.y + r.h; ++y)
-            std::copy_n(pixels + std::ptrdiff_t(y) * stride + r.x, r.w, frame_.begin() + std::ptrdiff_t(y) * width_ + r.x);
+            std::copy_n(pixels + std::ptrdiff_t(y) * stride + r.x, r.w,
+                        frame_.begin() + std::ptrdiff_t(y) * width_ + r.x);
     }
 }
 
@@ -35,7 +36,9 @@ void HeadlessBackend::PushKey(int16_t keyCode, int16_t character) {
     Push({InputEvent::KeyUp, keyCode, 0, 0, 0, 0});
 }
 
-void HeadlessBackend::PushMouseMove(int x, int y, int16_t buttons) { Push({InputEvent::MouseMove, 0, 0, buttons, x, y}); }
+void HeadlessBackend::PushMouseMove(int x, int y, int16_t buttons) {
+    Push({InputEvent::MouseMove, 0, 0, buttons, x, y});
+}
 
 void HeadlessBackend::PushClick(int x, int y, int16_t button) {
     Push({InputEvent::MouseDown, 0, 0, button, x, y});

@@ -37,7 +37,9 @@ public:
     const std::vector<Rect>& LastDirty() const { return lastDirty_; }
     // The last presented frame, 0x00RRGGBB, rows top-down, ScreenWidth() wide.
     const std::vector<uint32_t>& Frame() const { return frame_; }
-    uint32_t Pixel(int x, int y) const { return frame_.at(std::size_t(y) * std::size_t(width_) + std::size_t(x)) & 0xFFFFFF; }
+    uint32_t Pixel(int x, int y) const {
+        return frame_.at(std::size_t(y) * std::size_t(width_) + std::size_t(x)) & 0xFFFFFF;
+    }
 
 private:
     int width_, height_;

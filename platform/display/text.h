@@ -27,6 +27,9 @@ struct TextMask {
 
 // The font file fontconfig picks for the spec; empty when it finds none.
 std::string ResolveFontFile(const FontSpec& font);
+// Resolves and opens the face now, so that the first text drawn in it comes without the
+// pause of a first font look-up (which can scan every installed font).
+void PrepareFont(const FontSpec& font);
 // Rasterises one line. Empty text, or no usable face, gives an empty mask.
 TextMask RenderText(const FontSpec& font, const std::string& text);
 

@@ -109,12 +109,22 @@ Resolved Match(const FontSpec& font) {
 
 std::string ResolveFontFile(const FontSpec& font) { return Resolve(font).file; }
 
+namespace {
+
+TTF_Font* OpenFace(const FontSpec& font) {
+    Resolved face = Resolve(font);
+    if (face.file.empty()) return nullptr;
+    return Cache().Get({face.file, PixelSize(font.points), TtfStyle(font, face.bold, face.italic)});
+}
+
+}  // namespace
+
+void PrepareFont(const FontSpec& font) { OpenFace(font); }
+
 TextMask RenderText(const FontSpec& font, const std::string& text) {
     TextMask mask;
     if (text.empty()) return mask;
-    Resolved face = Resolve(font);
-    if (face.file.empty()) return mask;
-    TTF_Font* ttf = Cache().Get({face.file, PixelSize(font.points), TtfStyle(font, face.bold, face.italic)});
+    TTF_Font* ttf = OpenFace(font);
     if (!ttf) return mask;
     SDL_Surface* rendered = TTF_RenderUTF8_Blended(ttf, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!rendered) return mask;
@@ -126,8 +136,10 @@ TextMask RenderText(const FontSpec& font, const std::string& text) {
     mask.coverage.resize(std::size_t(mask.width) * std::size_t(mask.height));
     SDL_LockSurface(surface);
     for (int y = 0; y < mask.height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
-        for (int x = 0; x < mask.width; ++x) mask.coverage[std::size_t(y) * std::size_t(mask.width) + std::size_t(x)] = uint8_t(row[x] >> 24);
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < mask.width; ++x)
+            mask.coverage[std::size_t(y) * std::size_t(mask.width) + std::size_t(x)] = uint8_t(row[x] >> 24);
     }
     SDL_UnlockSurface(surface);
     SDL_FreeSurface(surface);

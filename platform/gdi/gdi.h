@@ -7,7 +7,8 @@
 // control reads and writes their memory directly: rows bottom-up when the height is
 // positive (top-down when negative), each row padded to a multiple of 4 bytes, 24-bit pixels
 // as blue, green, red, 32-bit pixels as blue, green, red, unused, 1-bit pixels with the
-// leftmost in the top bit, colour tables of RGBQUAD entries.
+// leftmost in the top bit, colour tables of RGBQUAD entries. Calls come from the one
+// user-interface thread; the handle table is not locked.
 #pragma once
 
 #include <cstddef>
@@ -82,7 +83,9 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** 
 uint32_t SetDIBColorTable(HDC dc, uint32_t start, uint32_t count, const RGBQUAD* colors);
 uint32_t GetDIBColorTable(HDC dc, uint32_t start, uint32_t count, RGBQUAD* colors);
 // With bits == nullptr: fills info's header (and colour table) for the bitmap and returns
-// non-zero. With bits: copies lines start..start+lines-1 in the format info asks for.
+// non-zero. With bits: copies lines start..start+lines-1 in the format info asks for and
+// returns how many were copied; scan lines count from the bottom row when info's height is
+// positive (rows then land bottom-up in bits) and from the top when it is negative.
 int GetDIBits(HDC dc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits, BITMAPINFO* info, uint32_t usage);
 
 // Blits. Formats 1, 8, 24 and 32 bits per pixel in any pairing; an 8-bit source maps

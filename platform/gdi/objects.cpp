@@ -3,6 +3,7 @@
 // Handles are never reused, so a deleted handle stays invalid for good. Stock objects live
 // in the table from the start and are not counted as live.
 #include <map>
+#include <new>
 #include <variant>
 
 #include "platform/gdi/gdi_internal.h"
@@ -192,7 +193,11 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** 
     b.width = h.biWidth;
     b.height = h.biHeight;
     b.bpp = h.biBitCount;
-    b.memory.assign(rows * rowBytes, 0);
+    try {
+        b.memory.assign(rows * rowBytes, 0);
+    } catch (const std::bad_alloc&) {
+        return 0;  // refused like any request the platform cannot allocate
+    }
     for (uint32_t i = 0; i < ColourTableEntries(h); ++i) b.palette[i] = RgbFromQuad(info->bmiColors[i]);
     const HBITMAP handle = table().Add(std::move(b));
     if (bits) *bits = FindBitmap(handle)->memory.data();

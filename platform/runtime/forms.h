@@ -38,8 +38,8 @@ int TwipsToPixels(double twips);
 
 // ---- Date and time ----
 struct DateTime {
-    int year = 2000, month = 1, day = 1;     // month 1-12, day 1-31
-    int hour = 0, minute = 0, second = 0;    // 24-hour clock
+    int year = 2000, month = 1, day = 1;   // month 1-12, day 1-31
+    int hour = 0, minute = 0, second = 0;  // 24-hour clock
 };
 using DateTimeSource = std::function<DateTime()>;
 // Where Now() reads the date and time; an empty source restores the local time of the system.
@@ -74,15 +74,15 @@ struct ControlDesign {
     ControlKind kind = ControlKind::Label;
     std::string name;
     float left = 0, top = 0, width = 0, height = 0;  // twips
-    int tabIndex = -1;                                // -1: not in the tab order
+    int tabIndex = -1;                               // -1: not in the tab order
     bool visible = true;
     // Timer.
     int32_t interval = 0;  // ms; 0 = never fires
     bool enabled = true;
     // Label.
     std::string caption;
-    int16_t alignment = 0;   // 0 left, 1 right, 2 centred
-    int16_t backStyle = 1;   // 0 transparent, 1 opaque
+    int16_t alignment = 0;                    // 0 left, 1 right, 2 centred
+    int16_t backStyle = 1;                    // 0 transparent, 1 opaque
     int32_t backColor = int32_t(0x8000000F);  // OLE colours
     int32_t foreColor = int32_t(0x80000012);
     FontDesign font;
@@ -370,7 +370,8 @@ public:
     uint32_t BackColorRgb() const;
 
 private:
-    template <typename T> T& Named(const std::string& name, ControlKind kind) const;
+    template <typename T>
+    T& Named(const std::string& name, ControlKind kind) const;
     Control* ControlAt(int x, int y) const;
     void DispatchMouse(const display::InputEvent& event);
     void DispatchKey(const display::InputEvent& event);

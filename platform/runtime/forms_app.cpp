@@ -28,7 +28,9 @@ void DoEvents() {
 ScreenSize Screen() { return g_current ? g_current->Screen() : ScreenSize{}; }
 
 Application::Application(display::Backend& backend)
-    : backend_(backend), width_(backend.ScreenWidth()), height_(backend.ScreenHeight()),
+    : backend_(backend),
+      width_(backend.ScreenWidth()),
+      height_(backend.ScreenHeight()),
       buffer_(std::size_t(width_) * std::size_t(height_), 0) {
     g_current = this;
 }
@@ -46,9 +48,7 @@ Form* Application::FormNamed(const std::string& name) const {
     return nullptr;
 }
 
-ScreenSize Application::Screen() const {
-    return {float(width_) * kTwipsPerPixel, float(height_) * kTwipsPerPixel};
-}
+ScreenSize Application::Screen() const { return {float(width_) * kTwipsPerPixel, float(height_) * kTwipsPerPixel}; }
 
 Form& Application::Start(const FormDesign& design, const std::function<void(Form&)>& bind) {
     g_current = this;

@@ -59,8 +59,15 @@ display::FontSpec ToFontSpec(const FontDesign& font) {
 
 // ---- Control ----
 Control::Control(Form& form, const ControlDesign& design)
-    : form_(form), name_(design.name), kind_(design.kind), left_(design.left), top_(design.top),
-      width_(design.width), height_(design.height), visible_(design.visible), tabIndex_(design.tabIndex) {}
+    : form_(form),
+      name_(design.name),
+      kind_(design.kind),
+      left_(design.left),
+      top_(design.top),
+      width_(design.width),
+      height_(design.height),
+      visible_(design.visible),
+      tabIndex_(design.tabIndex) {}
 
 Control::~Control() = default;
 
@@ -99,10 +106,10 @@ void Timer::Arm() {
     Disarm();
     if (!enabled_ || interval_ <= 0) return;
     armed_ = user::SetTimerFunction(form_.Window(), id_, uint32_t(interval_), [this] {
-        form_.App().Guard([this] {
-            if (OnTimer) OnTimer();
-        });
-    }) != 0;
+                 form_.App().Guard([this] {
+                     if (OnTimer) OnTimer();
+                 });
+             }) != 0;
 }
 
 void Timer::Disarm() {
@@ -132,8 +139,13 @@ void Timer::Destroy() {
 
 // ---- Label ----
 Label::Label(Form& form, const ControlDesign& design)
-    : Control(form, design), alignment_(design.alignment), backStyle_(design.backStyle),
-      backColor_(design.backColor), foreColor_(design.foreColor), font_(design.font) {
+    : Control(form, design),
+      alignment_(design.alignment),
+      backStyle_(design.backStyle),
+      backColor_(design.backColor),
+      foreColor_(design.foreColor),
+      font_(design.font) {
+    display::PrepareFont(paint::ToFontSpec(font_));
     SetCaption(design.caption);
 }
 
@@ -204,8 +216,8 @@ void Image::Paint(PaintContext& context) {
     if (!stretch_) r.w = picture_->PixelWidth(), r.h = picture_->PixelHeight();
     HDC dc = paint::ClipDC(context);
     // Picture units point up: start at the top edge and draw downwards.
-    picture_->Render(dc, r.x - context.clip.x, r.y - context.clip.y, r.w, r.h, 0, picture_->Height(),
-                     picture_->Width(), -picture_->Height(), nullptr);
+    picture_->Render(dc, r.x - context.clip.x, r.y - context.clip.y, r.w, r.h, 0, picture_->Height(), picture_->Width(),
+                     -picture_->Height(), nullptr);
     gdi::DeleteDC(dc);
 }
 

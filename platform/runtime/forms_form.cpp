@@ -11,11 +11,16 @@ namespace {
 
 std::unique_ptr<Control> MakeControl(Form& form, const ControlDesign& design, uintptr_t timerId) {
     switch (design.kind) {
-    case ControlKind::Timer: return std::make_unique<Timer>(form, design, timerId);
-    case ControlKind::Label: return std::make_unique<Label>(form, design);
-    case ControlKind::TextBox: return std::make_unique<TextBox>(form, design);
-    case ControlKind::Image: return std::make_unique<Image>(form, design);
-    case ControlKind::UserControl: return std::make_unique<UserControlSite>(form, design);
+        case ControlKind::Timer:
+            return std::make_unique<Timer>(form, design, timerId);
+        case ControlKind::Label:
+            return std::make_unique<Label>(form, design);
+        case ControlKind::TextBox:
+            return std::make_unique<TextBox>(form, design);
+        case ControlKind::Image:
+            return std::make_unique<Image>(form, design);
+        case ControlKind::UserControl:
+            return std::make_unique<UserControlSite>(form, design);
     }
     return nullptr;
 }
@@ -31,8 +36,7 @@ struct FlagScope {
 
 }  // namespace
 
-Form::Form(Application& app, const FormDesign& design)
-    : app_(app), name_(design.name), backColor_(design.backColor) {
+Form::Form(Application& app, const FormDesign& design) : app_(app), name_(design.name), backColor_(design.backColor) {
     settings_.caption = design.caption;
     settings_.borderless = design.borderStyle == 0;
     settings_.maximised = design.windowState == 2;
@@ -160,11 +164,17 @@ Control* Form::ControlAt(int x, int y) const {
 void Form::Dispatch(const display::InputEvent& event) {
     if (unloading_ || destroyed_) return;
     switch (event.kind) {
-    case display::InputEvent::Close: Unload(); break;
-    case display::InputEvent::KeyDown:
-    case display::InputEvent::KeyUp:
-    case display::InputEvent::KeyPress: DispatchKey(event); break;
-    default: DispatchMouse(event); break;
+        case display::InputEvent::Close:
+            Unload();
+            break;
+        case display::InputEvent::KeyDown:
+        case display::InputEvent::KeyUp:
+        case display::InputEvent::KeyPress:
+            DispatchKey(event);
+            break;
+        default:
+            DispatchMouse(event);
+            break;
     }
 }
 
@@ -182,17 +192,20 @@ void Form::DispatchMouse(const display::InputEvent& event) {
     const display::Rect r = target->PixelRect();
     const float x = float(event.x - r.x), y = float(event.y - r.y);
     switch (event.kind) {
-    case display::InputEvent::MouseDown:
-        capture_ = target;
-        target->MouseDown(event.button, event.shift, x, y);
-        break;
-    case display::InputEvent::MouseMove: target->MouseMove(event.button, event.shift, x, y); break;
-    case display::InputEvent::MouseUp:
-        capture_ = nullptr;
-        target->MouseUp(event.button, event.shift, x, y);
-        if (!unloading_ && Contains(r, event.x, event.y)) target->Click();
-        break;
-    default: break;
+        case display::InputEvent::MouseDown:
+            capture_ = target;
+            target->MouseDown(event.button, event.shift, x, y);
+            break;
+        case display::InputEvent::MouseMove:
+            target->MouseMove(event.button, event.shift, x, y);
+            break;
+        case display::InputEvent::MouseUp:
+            capture_ = nullptr;
+            target->MouseUp(event.button, event.shift, x, y);
+            if (!unloading_ && Contains(r, event.x, event.y)) target->Click();
+            break;
+        default:
+            break;
     }
 }
 

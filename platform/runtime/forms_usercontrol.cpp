@@ -66,12 +66,15 @@ float UserControlSite::ScaleHeight() {
 
 float UserControlSite::ToPixels(float value, int16_t unit) const {
     switch (unit) {
-    case rt::kUnitPixels: return value;
-    // The form measures positions and sizes in twips, so the container's units are twips.
-    case rt::kUnitTwips:
-    case rt::kUnitContainerPosition:
-    case rt::kUnitContainerSize: return value / kTwipsPerPixel;
-    default: throw rt::RuntimeError(rt::kErrInvalidCall, "ScaleX", "Invalid procedure call or argument");
+        case rt::kUnitPixels:
+            return value;
+        // The form measures positions and sizes in twips, so the container's units are twips.
+        case rt::kUnitTwips:
+        case rt::kUnitContainerPosition:
+        case rt::kUnitContainerSize:
+            return value / kTwipsPerPixel;
+        default:
+            throw rt::RuntimeError(rt::kErrInvalidCall, "ScaleX", "Invalid procedure call or argument");
     }
 }
 

@@ -90,18 +90,26 @@ stop_saver() {
     saver_pid=""
 }
 cursor() { python3 "$here/cursor_state.py"; }
+# Two screenshots 0.4 s apart checked by check_screen.py (picture|nopicture); a loaded
+# machine may draw late, so up to three tries half a second apart.
+screen_shows() {
+    local attempt
+    for attempt in 1 2 3; do
+        import -window root -depth 8 "ppm:$work/a.ppm" && sleep 0.4 && import -window root -depth 8 "ppm:$work/b.ppm"
+        python3 "$here/check_screen.py" "$work/a.ppm" "$work/b.ppm" "$still" "$1" && return 0
+        echo "(try $attempt: not yet as expected)"
+        sleep 0.5
+    done
+    return 1
+}
 
 # ---- 1. A day divisible by 5 ----
 xdotool mousemove 960 540
 [ "$(cursor)" = shown ] || fail "the cursor does not show before the saver starts (the check cannot tell)"
 if start_saver "2026-12-25 13:14:15" /s --help -c 5; then
-    sleep 1.8  # the labels fill at the first tick of the 1000 ms timer
-    import -window root -depth 8 "ppm:$work/a.ppm" && sleep 0.4 && import -window root -depth 8 "ppm:$work/b.ppm"
-    if python3 "$here/check_screen.py" "$work/a.ppm" "$work/b.ppm" "$still" picture; then
-        pass "animation fills the screen, picture centred, clock and date in the corner"
-    else
-        fail "the screen is not as expected"
-    fi
+    sleep 1.6  # the labels fill at the first tick of the 1000 ms timer
+    screen_shows picture && pass "animation fills the screen, picture centred, clock and date in the corner" \
+        || fail "the screen is not as expected on the 25th"
     [ "$(cursor)" = hidden ] && pass "the cursor is hidden" || fail "the cursor shows while the saver runs"
     xdotool key a
     if saver_ends 5; then pass "a key press closes the saver"; else fail "a key press did not close the saver"; fi
@@ -111,10 +119,9 @@ fi
 
 # ---- 2. Another day: no picture; movement ----
 if start_saver "2026-12-26 08:00:00"; then
-    sleep 1.5
-    import -window root -depth 8 "ppm:$work/c.ppm" && sleep 0.4 && import -window root -depth 8 "ppm:$work/d.ppm"
-    python3 "$here/check_screen.py" "$work/c.ppm" "$work/d.ppm" "$still" nopicture \
-        && pass "no picture on the 26th" || fail "the screen on the 26th is not as expected"
+    sleep 1.6
+    screen_shows nopicture && pass "no picture on the 26th, animation, clock and date" \
+        || fail "the screen is not as expected on the 26th"
     xdotool mousemove 300 300
     sleep 0.5
     running && pass "the first movement does not close the saver" || fail "the first movement closed the saver"

@@ -51,7 +51,8 @@ public:
     }
     void UserControl_WriteProperties(rt::PropertyBag&) override {}
     void UserControl_Resize() override {
-        log_.push_back("Resize " + std::to_string(int(host_.ScaleWidth())) + "x" + std::to_string(int(host_.ScaleHeight())));
+        log_.push_back("Resize " + std::to_string(int(host_.ScaleWidth())) + "x" +
+                       std::to_string(int(host_.ScaleHeight())));
     }
     void UserControl_Show() override { log_.push_back("Show"); }
 
@@ -122,7 +123,9 @@ protected:
             if (unloadOnClick) f.Unload();
         });
         f.OnUnload = [this](int16_t&) { log.push_back("Unload"); };
-        f.TextBoxNamed("Box").OnKeyDown = [this](int16_t& key, int16_t&) { log.push_back("KeyDown " + std::to_string(key)); };
+        f.TextBoxNamed("Box").OnKeyDown = [this](int16_t& key, int16_t&) {
+            log.push_back("KeyDown " + std::to_string(key));
+        };
         f.TextBoxNamed("Box").OnKeyPress = [this](int16_t& ch) { log.push_back("KeyPress " + std::to_string(ch)); };
         f.TimerNamed("Tick").OnTimer = [this] { log.push_back("Tick"); };
     }
@@ -150,11 +153,11 @@ TEST_F(FormsRuntime, MouseGoesToTheTopmostControlUnderThePointer) {
         int x, y;
         std::vector<std::string> want;
     } cases[] = {
-        {5, 5, {}},                       // over the form itself: no handler
-        {25, 15, {}},                     // the label lies above the image and catches the move
+        {5, 5, {}},                        // over the form itself: no handler
+        {25, 15, {}},                      // the label lies above the image and catches the move
         {45, 30, {"Image move 675,450"}},  // the image, in twips of the form
-        {70, 60, {"Move 0 60,55"}},       // the user control, in pixels of the control
-        {300, 200, {}},                   // outside every control
+        {70, 60, {"Move 0 60,55"}},        // the user control, in pixels of the control
+        {300, 200, {}},                    // outside every control
     };
     Start();
     for (const Case& c : cases) {
@@ -184,8 +187,8 @@ TEST_F(FormsRuntime, UnloadInsideAnEventDestroysTheControlOnlyAfterTheHandlerRet
     backend.PushClick(100, 50);
     app->DoEvents();
     std::vector<std::string> have = TakeLog();
-    std::vector<std::string> want = {"Down 1 90,45", "Up 1 90,45", "Click", "Form got Click", "Unload", "Click raised",
-                                     "Terminate"};
+    std::vector<std::string> want = {"Down 1 90,45", "Up 1 90,45",   "Click",    "Form got Click",
+                                     "Unload",       "Click raised", "Terminate"};
     EXPECT_EQ(have, want);
     EXPECT_TRUE(app->Ended());
     EXPECT_EQ(app->FormNamed("F"), nullptr);
@@ -226,9 +229,9 @@ TEST_F(FormsRuntime, RefreshPaintsAtOnceIntoTheControlsAreaUnderTheLabelAndImage
         int x, y;
         uint32_t want;
     } cases[] = {
-        {10, 25, red}, {109, 84, red},                          // the control's corners
+        {10, 25, red},     {109, 84, red},                           // the control's corners
         {9, 25, formBack}, {110, 50, formBack}, {50, 85, formBack},  // just outside it
-        {30, 5, formBack},                                      // under the opaque label
+        {30, 5, formBack},                                           // under the opaque label
     };
     for (const Case& c : cases) EXPECT_EQ(backend.Pixel(c.x, c.y), c.want) << c.x << "," << c.y;
 }
@@ -240,10 +243,8 @@ TEST_F(FormsRuntime, ConvertsBetweenPixelsTwipsAndTheContainersUnits) {
         int16_t from, to;
         float want;
     } cases[] = {
-        {10, rt::kUnitPixels, rt::kUnitTwips, 150},
-        {10, rt::kUnitPixels, rt::kUnitContainerPosition, 150},
-        {10, rt::kUnitPixels, rt::kUnitContainerSize, 150},
-        {300, rt::kUnitTwips, rt::kUnitPixels, 20},
+        {10, rt::kUnitPixels, rt::kUnitTwips, 150},         {10, rt::kUnitPixels, rt::kUnitContainerPosition, 150},
+        {10, rt::kUnitPixels, rt::kUnitContainerSize, 150}, {300, rt::kUnitTwips, rt::kUnitPixels, 20},
         {7, rt::kUnitPixels, rt::kUnitPixels, 7},
     };
     for (const Case& c : cases) {
@@ -289,8 +290,8 @@ TEST(FormsFormat, ZeroPatternsFillAndCutNothing) {
         double value;
         const char* pattern;
         const char* want;
-    } cases[] = {{0, "00", "00"}, {5, "00", "05"}, {59, "00", "59"}, {2026, "00", "2026"}, {7, "000", "007"},
-                 {2.5, "00", "02"}, {-3, "00", "-03"}};
+    } cases[] = {{0, "00", "00"},   {5, "00", "05"},   {59, "00", "59"}, {2026, "00", "2026"},
+                 {7, "000", "007"}, {2.5, "00", "02"}, {-3, "00", "-03"}};
     for (const Case& c : cases) EXPECT_EQ(forms::Format(c.value, c.pattern), c.want) << c.value;
     EXPECT_THROW(forms::Format(1, "#0"), rt::RuntimeError);
 }

@@ -1,5 +1,7 @@
 // The window Quorl on the headless display, with the date and the timers under the test's
 // control.
+#include "saver_window/quorl.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +13,6 @@
 #include "platform/runtime/forms.h"
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
-#include "saver_window/quorl.h"
 #include "support/testable_control.h"
 
 namespace {
@@ -153,8 +154,8 @@ TEST_F(QuorlWindow, MovementStartsTheCountAndClosesOnceItPassedTen) {
         uint64_t msAfterFirstMove;
         bool movingMeanwhile;  // every 50 ms until just before the last movement
         bool closes;
-    } cases[] = {{0, false, false},   {500, true, false},   {1000, true, false},    {1099, true, false},
-                 {1100, true, true},  {1100, false, true},  {60000, false, true}};
+    } cases[] = {{0, false, false},  {500, true, false},  {1000, true, false}, {1099, true, false},
+                 {1100, true, true}, {1100, false, true}, {60000, false, true}};
     screen = &small;
     for (const Case& c : cases) {
         Start();
@@ -178,8 +179,8 @@ TEST_F(QuorlWindow, MovementStartsTheCountAndClosesOnceItPassedTen) {
 
 TEST_F(QuorlWindow, MovementOverALabelDoesNothing) {
     Start();
-    Move(1800, 10);   // Label1
-    Move(1800, 50);   // Label2
+    Move(1800, 10);  // Label1
+    Move(1800, 50);  // Label2
     Advance(2000);
     EXPECT_FALSE(Form().TimerNamed("Timer1").Enabled());
     EXPECT_EQ(Form().TextBoxNamed("Text1").Text(), "");
@@ -264,7 +265,8 @@ TEST_F(QuorlWindow, TheStillPictureIsDrawnAtItsOwnSizeInTheCentre) {
     display::Rect r = Form().ImageNamed("Image1").PixelRect();
     int mismatched = 0;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) mismatched += backend.Pixel(r.x + x, r.y + y) != (want[std::size_t(y) * w + x] & 0xFFFFFF);
+        for (int x = 0; x < w; ++x)
+            mismatched += backend.Pixel(r.x + x, r.y + y) != (want[std::size_t(y) * w + x] & 0xFFFFFF);
     EXPECT_EQ(mismatched, 0);
 }
 

@@ -26,21 +26,37 @@ int16_t VirtualKey(SDL_Keycode key) {
     if (key >= 'a' && key <= 'z') return int16_t(key - 'a' + 'A');
     if ((key >= '0' && key <= '9') || key == ' ') return int16_t(key);
     switch (key) {
-    case SDLK_BACKSPACE: return 0x08;
-    case SDLK_TAB: return 0x09;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
-    case SDLK_ESCAPE: return 0x1B;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
-    case SDLK_LALT: case SDLK_RALT: return 0x12;
-    case SDLK_LEFT: return 0x25;
-    case SDLK_UP: return 0x26;
-    case SDLK_RIGHT: return 0x27;
-    case SDLK_DOWN: return 0x28;
-    case SDLK_DELETE: return 0x2E;
-    default:
-        if (key >= SDLK_F1 && key <= SDLK_F12) return int16_t(0x70 + (key - SDLK_F1));
-        return int16_t(key & 0xFF);
+        case SDLK_BACKSPACE:
+            return 0x08;
+        case SDLK_TAB:
+            return 0x09;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return 0x0D;
+        case SDLK_ESCAPE:
+            return 0x1B;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+            return 0x10;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+            return 0x11;
+        case SDLK_LALT:
+        case SDLK_RALT:
+            return 0x12;
+        case SDLK_LEFT:
+            return 0x25;
+        case SDLK_UP:
+            return 0x26;
+        case SDLK_RIGHT:
+            return 0x27;
+        case SDLK_DOWN:
+            return 0x28;
+        case SDLK_DELETE:
+            return 0x2E;
+        default:
+            if (key >= SDLK_F1 && key <= SDLK_F12) return int16_t(0x70 + (key - SDLK_F1));
+            return int16_t(key & 0xFF);
     }
 }
 
@@ -64,10 +80,14 @@ int16_t ShiftState(uint16_t mod) {
 
 int16_t Button(uint8_t sdlButton) {
     switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return kLeftButton;
-    case SDL_BUTTON_RIGHT: return kRightButton;
-    case SDL_BUTTON_MIDDLE: return kMiddleButton;
-    default: return 0;
+        case SDL_BUTTON_LEFT:
+            return kLeftButton;
+        case SDL_BUTTON_RIGHT:
+            return kRightButton;
+        case SDL_BUTTON_MIDDLE:
+            return kMiddleButton;
+        default:
+            return 0;
     }
 }
 
@@ -106,7 +126,8 @@ SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
     state_->width = mode.w;
     state_->height = mode.h;
     State* state = state_.get();
-    user::SetMessageBoxPresenter([state](const user::MessageBoxCall& call) { return ShowMessageBox(call, state->window); });
+    user::SetMessageBoxPresenter(
+        [state](const user::MessageBoxCall& call) { return ShowMessageBox(call, state->window); });
 }
 
 SdlBackend::~SdlBackend() {
@@ -148,50 +169,82 @@ void SdlBackend::Present(const uint32_t* pixels, int width, int height, int stri
     SDL_RenderPresent(state_->renderer);
 }
 
+namespace {
+
+bool WaitForEvent(int64_t timeoutMs, SDL_Event& e) {
+    if (timeoutMs < 0) return SDL_WaitEvent(&e) != 0;
+    if (timeoutMs == 0) return SDL_PollEvent(&e) != 0;
+    return SDL_WaitEventTimeout(&e, int(std::min<int64_t>(timeoutMs, 1 << 30))) != 0;
+}
+
+InputEvent KeyEvent(const SDL_KeyboardEvent& key) {
+    InputEvent event{key.type == SDL_KEYDOWN ? InputEvent::KeyDown : InputEvent::KeyUp, VirtualKey(key.keysym.sym),
+                     ShiftState(key.keysym.mod)};
+    // The character a key types follows its key-down as an event of its own.
+    if (key.type == SDL_KEYDOWN)
+        if (int16_t ch = Character(key.keysym.sym, key.keysym.mod)) {
+            SDL_Event typed{};
+            typed.type = SDL_USEREVENT;
+            typed.user.code = ch;
+            SDL_PushEvent(&typed);
+        }
+    return event;
+}
+
+InputEvent ButtonEvent(const SDL_MouseButtonEvent& b) {
+    return {b.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MouseDown : InputEvent::MouseUp,
+            0,
+            ShiftState(uint16_t(SDL_GetModState())),
+            Button(b.button),
+            b.x,
+            b.y};
+}
+
+}  // namespace
+
 bool SdlBackend::NextInput(int64_t timeoutMs, InputEvent& event) {
     SDL_Event e;
-    for (;;) {
-        int got = timeoutMs < 0 ? SDL_WaitEvent(&e)
-                                : timeoutMs == 0 ? SDL_PollEvent(&e)
-                                                 : SDL_WaitEventTimeout(&e, int(std::min<int64_t>(timeoutMs, 1 << 30)));
-        if (!got) return false;
-        switch (e.type) {
-        case SDL_QUIT: event = {InputEvent::Close}; return true;
-        case SDL_KEYDOWN:
-            event = {InputEvent::KeyDown, VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod)};
-            // The character follows its key as the next event.
-            if (int16_t ch = Character(e.key.keysym.sym, e.key.keysym.mod)) {
-                SDL_Event typed{};
-                typed.type = SDL_USEREVENT;
-                typed.user.code = ch;
-                SDL_PushEvent(&typed);
-            }
+    while (WaitForEvent(timeoutMs, e)) {
+        if (Translate(&e, event)) return true;
+        // An event of no interest: look again without waiting longer than asked.
+        timeoutMs = timeoutMs < 0 ? -1 : 0;
+    }
+    return false;
+}
+
+bool SdlBackend::Translate(const void* sdlEvent, InputEvent& event) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+    switch (e.type) {
+        case SDL_QUIT:
+            event = {InputEvent::Close};
             return true;
-        case SDL_USEREVENT: event = {InputEvent::KeyPress, int16_t(e.user.code)}; return true;
-        case SDL_KEYUP: event = {InputEvent::KeyUp, VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod)}; return true;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            event = KeyEvent(e.key);
+            return true;
+        case SDL_USEREVENT:
+            event = {InputEvent::KeyPress, int16_t(e.user.code)};
+            return true;
         case SDL_MOUSEMOTION:
-            if (e.motion.x == state_->pointerX && e.motion.y == state_->pointerY) break;
+            if (e.motion.x == state_->pointerX && e.motion.y == state_->pointerY) return false;
             state_->pointerX = e.motion.x;
             state_->pointerY = e.motion.y;
-            event = {InputEvent::MouseMove, 0, ShiftState(uint16_t(SDL_GetModState())), Buttons(e.motion.state), e.motion.x, e.motion.y};
+            event = {InputEvent::MouseMove,   0,          ShiftState(uint16_t(SDL_GetModState())),
+                     Buttons(e.motion.state), e.motion.x, e.motion.y};
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            event = {e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MouseDown : InputEvent::MouseUp, 0,
-                     ShiftState(uint16_t(SDL_GetModState())), Button(e.button.button), e.button.x, e.button.y};
+            event = ButtonEvent(e.button);
             return true;
         case SDL_WINDOWEVENT:
-            // The window's content is ours to redraw; the software renderer keeps it, so a
-            // fresh present of the texture is all an expose needs.
+            // The software renderer keeps the texture: an expose needs only a fresh present.
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED && state_->renderer) {
                 SDL_RenderCopy(state_->renderer, state_->texture, nullptr, nullptr);
                 SDL_RenderPresent(state_->renderer);
             }
-            break;
-        default: break;
-        }
-        // An event of no interest: look again without waiting longer than asked.
-        timeoutMs = timeoutMs < 0 ? -1 : 0;
+            return false;
+        default:
+            return false;
     }
 }
 

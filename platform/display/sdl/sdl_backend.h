@@ -24,6 +24,9 @@ public:
     void Close() override;
 
 private:
+    // Turns one SDL event into the run time's; false for events it has no use for.
+    bool Translate(const void* sdlEvent, InputEvent& event);
+
     struct State;
     std::unique_ptr<State> state_;
 };
