@@ -7,36 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#include "gdi/dib_helpers.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
 
 constexpr int kCanvasWidth = 509, kCanvasHeight = 279;
 
-struct Dib {
-    HDC dc = 0;
-    HBITMAP bitmap = 0;
-    HGDIOBJ old = 0;
-    uint8_t* bits = nullptr;
-
-    Dib(int width, int height, int bpp) {
-        gdi::BITMAPINFO info{};
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biBitCount = uint16_t(bpp);
-        info.bmiColors[1] = gdi::RGBQUAD{255, 255, 255, 0};
-        dc = gdi::CreateCompatibleDC(0);
-        void* p = nullptr;
-        bitmap = gdi::CreateDIBSection(dc, &info, gdi::DIB_RGB_COLORS, &p, 0, 0);
-        bits = static_cast<uint8_t*>(p);
-        old = gdi::SelectObject(dc, bitmap);
-    }
-    ~Dib() {
-        gdi::SelectObject(dc, old);
-        gdi::DeleteObject(bitmap);
-        gdi::DeleteDC(dc);
-    }
-};
+using gdi_test::Dib;
 
 // A canvas with some picture in it and a mask with a ragged transparent edge.
 void Paint(Dib& canvas, Dib& mask) {
