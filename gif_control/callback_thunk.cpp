@@ -272,8 +272,10 @@ uintptr_t ucAniGIF::FindCallbackAddress(ucAniGIF*, int32_t nFromEnd) {
     FindMethodTableStart(table.data(), found, ok);
     if (!ok) return 0;
     const MethodSlot* end = table.data() + table.size();
+    // The walk looks at up to kMaxWalk slots after the one that opened the run; a run that
+    // is still going after them has no end that can be trusted.
     const MethodSlot* stop = nullptr;
-    for (const MethodSlot* slot = found; slot < end && slot < found + kMaxWalk; ++slot) {
+    for (const MethodSlot* slot = found + 1; slot < end && slot <= found + kMaxWalk; ++slot) {
         if (CodeIsBad(slot->code)) {
             stop = slot;
             break;

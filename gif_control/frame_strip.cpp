@@ -271,15 +271,30 @@ struct FrameStripBuilder {
     }
 };
 
-Bool16 ucAniGIF::BuildFrameStrip(Bool16& FirstPass) {
-    FrameStripBuilder builder{*this};
+namespace {
+
+// Runs one pass; an error ends it and makes its result False.
+template <typename Pass>
+Bool16 Trapped(Pass&& pass) {
     try {
-        return FirstPass ? builder.FirstPass(FirstPass) : builder.LaterPass();
+        return pass();
     } catch (const rt::RuntimeError&) {
         return false;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+}  // namespace
+
+Bool16 ucAniGIF::BuildFrameStrip(Bool16& FirstPass) {
+    FrameStripBuilder builder{*this};
+    if (!FirstPass) return Trapped([&] { return builder.LaterPass(); });
+    const Bool16 built = Trapped([&] { return builder.FirstPass(FirstPass); });
+    // The load drops the strip of a failed first pass, and with it the flipped frame 1 that
+    // the mark stands for.
+    if (!built) Mirrored &= ~kMirrorMark;
+    return built;
 }
 
 ole::PictureRef ucAniGIF::PictureFromBytes(const rt::ByteArray& Bytes, int32_t ByteCount) {

@@ -28,6 +28,21 @@ struct ResizeMark {
     ResizeMark& operator=(const ResizeMark&) = delete;
 };
 
+// The container did not take the size: asks the extender, in the container's units and
+// unrounded. Either write may fail without stopping the other, and no error is left over.
+void WriteExtenderSize(rt::UserControlHost& host, int32_t widthPx, int32_t heightPx) {
+    const auto write = [&](const char* name, bool horizontal, int32_t pixels) {
+        try {
+            const float units = horizontal ? host.ScaleX(float(pixels), rt::kUnitPixels, rt::kUnitContainerSize)
+                                           : host.ScaleY(float(pixels), rt::kUnitPixels, rt::kUnitContainerSize);
+            host.SetExtenderProperty(name, rt::Variant(units));
+        } catch (const std::exception&) {
+        }
+    };
+    write("Width", true, widthPx);
+    write("Height", false, heightPx);
+}
+
 }  // namespace
 
 void ucAniGIF::CalcScaleFactors(int32_t& WantWidth, int32_t& WantHeight) {
@@ -77,22 +92,15 @@ void ucAniGIF::UserControl_Resize() {
         return;
     }
     ResizeMark mark(Header.GifHeight);
-    UserControl.Size(UserControl.ScaleX(float(wantWidth), rt::kUnitPixels, rt::kUnitTwips),
-                     UserControl.ScaleY(float(wantHeight), rt::kUnitPixels, rt::kUnitTwips));
-    if (double(UserControl.ScaleWidth()) == wantWidth && double(UserControl.ScaleHeight()) == wantHeight) return;
-    // The container did not take the size: ask the extender, in the container's units and
-    // unrounded. Either write may fail without stopping the other.
-    auto writeExtender = [&](const char* name, bool horizontal, int32_t pixels) {
-        try {
-            const float units = horizontal ? UserControl.ScaleX(float(pixels), rt::kUnitPixels, rt::kUnitContainerSize)
-                                           : UserControl.ScaleY(float(pixels), rt::kUnitPixels, rt::kUnitContainerSize);
-            UserControl.SetExtenderProperty(name, rt::Variant(units));
-        } catch (const rt::RuntimeError&) {
-        } catch (const std::exception&) {
-        }
-    };
-    writeExtender("Width", true, wantWidth);
-    writeExtender("Height", false, wantHeight);
+    // Width before height, each in its own statement: a call leaves its arguments unordered.
+    const float twipsWide = UserControl.ScaleX(float(wantWidth), rt::kUnitPixels, rt::kUnitTwips);
+    const float twipsHigh = UserControl.ScaleY(float(wantHeight), rt::kUnitPixels, rt::kUnitTwips);
+    UserControl.Size(twipsWide, twipsHigh);
+    // Both sides are read again, also when the width already shows that the size did not take.
+    const float gotWidth = UserControl.ScaleWidth();
+    const float gotHeight = UserControl.ScaleHeight();
+    if (double(gotWidth) == wantWidth && double(gotHeight) == wantHeight) return;
+    WriteExtenderSize(UserControl, wantWidth, wantHeight);
 }
 
 void ucAniGIF::UserControl_Show() {

@@ -23,23 +23,21 @@ void IgnoringErrors(Step&& step) noexcept {
 }
 
 // Selects the bitmap the DC held before back into it and deletes what that selection gives
-// back, the DIB section. Should the selection fail, the DIB is deleted once its DC is gone,
-// since a bitmap can only be deleted while no DC holds it.
-void ReleaseSelectedDib(HDC& dc, HBITMAP& dib, HBITMAP& oldBitmap) {
-    HBITMAP orphan = 0;
-    if (dib != 0) {
-        const HGDIOBJ selectedOut = gdi::SelectObject(dc, oldBitmap);
-        if (selectedOut != 0)
-            gdi::DeleteObject(selectedOut);
-        else
-            orphan = dib;
-        dib = 0;
-        oldBitmap = 0;
-    }
-    if (dc != 0) {
-        gdi::DeleteDC(dc);
-        dc = 0;
-    }
+// back, the DIB section. Returns the DIB when the selection failed: a bitmap can only be
+// deleted once no DC holds it, so DeleteDcThen deletes it after its DC.
+HBITMAP SelectBackAndDelete(HDC dc, HBITMAP& dib, HBITMAP& oldBitmap) {
+    if (dib == 0) return 0;
+    const HGDIOBJ selectedOut = gdi::SelectObject(dc, oldBitmap);
+    const HBITMAP orphan = selectedOut != 0 ? 0 : dib;
+    if (selectedOut != 0) gdi::DeleteObject(selectedOut);
+    dib = 0;
+    oldBitmap = 0;
+    return orphan;
+}
+
+void DeleteDcThen(HDC& dc, HBITMAP orphan) {
+    if (dc != 0) gdi::DeleteDC(dc);
+    dc = 0;
     if (orphan != 0) gdi::DeleteObject(orphan);
 }
 
@@ -88,11 +86,12 @@ void ucAniGIF::ClearGIF() {
     CurrentFrame = 0;
     ParseCursor = 0;
     CallbackAddress = 0;
-    IgnoringErrors([&] { ReleaseSelectedDib(IndexedDC, IndexedDIB, IndexedOldBitmap); });
+    IgnoringErrors([&] { DeleteDcThen(IndexedDC, SelectBackAndDelete(IndexedDC, IndexedDIB, IndexedOldBitmap)); });
     IgnoringErrors([&] {
-        ReleaseSelectedDib(CanvasDC, CanvasDIB, CanvasOldBitmap);
+        const HBITMAP orphan = SelectBackAndDelete(CanvasDC, CanvasDIB, CanvasOldBitmap);
         if (MaskDIB != 0) gdi::DeleteObject(MaskDIB);  // never left selected
         MaskDIB = 0;
+        DeleteDcThen(CanvasDC, orphan);
     });
     IgnoringErrors([&] {
         ColorTables.Erase();
@@ -101,7 +100,8 @@ void ucAniGIF::ClearGIF() {
         Pow2.Erase();
         ImageBlocks.Erase();
     });
-    ColorTableCount = 0;  // LoadedTableSlot reads 0 until the next build sets -1
+    ColorTableCount = 0;
+    LoadedTableSlot = 0;  // until the next build sets -1
     Cached.ColorTableCount = 0;
     IgnoringErrors([&] { FreeCallbackThunk(); });
 }

@@ -239,7 +239,9 @@ void ucAniGIF::UserControl_Paint() {
     if (IsUserMode()) return;
     // The design environment's dotted outline in the window-frame colour, also without a GIF.
     gdi::SetPen(dc, gdi::PS_DOT, user::GetSysColor(kWindowFrameColor));
-    gdi::Rectangle(dc, 0, 0, Nearest(UserControl.ScaleWidth()), Nearest(UserControl.ScaleHeight()));
+    const int32_t right = Nearest(UserControl.ScaleWidth());
+    const int32_t bottom = Nearest(UserControl.ScaleHeight());
+    gdi::Rectangle(dc, 0, 0, right, bottom);
 }
 
 Bool16 ucAniGIF::PaintFrame(int32_t FrameIndex, HDC hDC) {

@@ -2,6 +2,7 @@
 // refuse a size, the resize mark, Show, and the accessors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,58 @@ TEST(Layout, ContainersThatRefuseASize) {
         EXPECT_THROW(laid.control->put_AutoSize(true), rt::RuntimeError);
         EXPECT_EQ(laid.control->Header.GifHeight, 30);
     }
+}
+
+// A host that records, in order, the members a layout step asks of it.
+struct CallOrderHost : testing_support::TestHost {
+    std::vector<std::string> calls;
+    float ScaleWidth() override {
+        calls.push_back("ScaleWidth");
+        return TestHost::ScaleWidth();
+    }
+    float ScaleHeight() override {
+        calls.push_back("ScaleHeight");
+        return TestHost::ScaleHeight();
+    }
+    float ScaleX(float v, int16_t from, int16_t to) override {
+        calls.push_back("ScaleX " + std::to_string(to));
+        return TestHost::ScaleX(v, from, to);
+    }
+    float ScaleY(float v, int16_t from, int16_t to) override {
+        calls.push_back("ScaleY " + std::to_string(to));
+        return TestHost::ScaleY(v, from, to);
+    }
+    void Size(float w, float h) override {
+        calls.push_back("Size");
+        TestHost::Size(w, h);
+    }
+};
+
+TEST(Layout, ResizeAsksTheHostInItsOrderAndRereadsBothSides) {
+    // A container that takes neither Size nor the extender: every step runs.
+    CallOrderHost host;
+    host.acceptsSize = host.acceptsExtender = false;
+    host.SetSizePixels(60, 30);
+    testing_support::TestableAniGIF c(host);
+    host.Attach(&c);
+    c.UserControl_Initialize();
+    c.StretchMode = 1 | 8;
+    const Bytes& gif = Square30();
+    c.GIFBuffer.ReDim(1, int32_t(gif.size()));
+    std::copy(gif.begin(), gif.end(), c.GIFBuffer.Data());
+    ASSERT_EQ(c.LoadGIFFromBuffer(), 1);
+    host.calls.clear();
+    host.extenderWrites = 0;
+    c.UserControl_Resize();
+    const std::vector<std::string> want = {
+        "ScaleWidth", "ScaleHeight", "ScaleWidth", "ScaleHeight",  // the layout step, then the factors
+        "ScaleX 1",   "ScaleY 1",    "Size",                       // the nested Resize asks nothing
+        "ScaleWidth", "ScaleHeight",                               // both sides read again
+        "ScaleX 10",  "ScaleY 10",                                 // the extender, in container units
+    };
+    EXPECT_EQ(host.calls, want);
+    EXPECT_EQ(host.extenderWrites, 2);
+    c.UserControl_Terminate();
 }
 
 TEST(Layout, ResizeRepaintsOnlyWhenTheSizeStaysAndIgnoresNestedCalls) {

@@ -166,6 +166,11 @@ Bytes ApplicationBlock(const std::string& identifier, const Bytes& subBlocks) {
     return b;
 }
 
+Bytes Joined(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 TEST_F(ParserTest, LoopCountComesOnlyFromAThreeByteLoopBlock) {
     const struct {
         const char* name;
@@ -182,6 +187,10 @@ TEST_F(ParserTest, LoopCountComesOnlyFromAThreeByteLoopBlock) {
         {"two-byte sub-block", ApplicationBlock("NETSCAPE2.0", {2, 1, 5, 0}), 0},
         {"empty identifier", ApplicationBlock("", {3, 1, 5, 0, 0}), 0},
         {"no sub-blocks", ApplicationBlock("NETSCAPE2.0", {0}), 0},
+        {"a later block of another shape",
+         Joined(ApplicationBlock("NETSCAPE2.0", {3, 1, 7, 0, 0}), ApplicationBlock("NETSCAPE2.0", {2, 1, 5, 0})), 7},
+        {"a later loop block",
+         Joined(ApplicationBlock("NETSCAPE2.0", {3, 1, 7, 0, 0}), ApplicationBlock("NETSCAPE2.0", {3, 1, 0, 0, 0})), 0},
     };
     for (const auto& c : cases) {
         auto w = Start();

@@ -59,6 +59,7 @@ void ExpectEmpty(const testing_support::TestableAniGIF& c) {
     EXPECT_EQ(c.ThunkMemory, 0u);
     EXPECT_EQ(c.TimerID, 0);
     EXPECT_EQ(c.Action, 0);
+    EXPECT_EQ(c.LoadedTableSlot, 0) << "no slot's colours stand loaded";
 }
 
 TEST_F(Pipeline, FailedLoadsLeaveTheControlEmptyAndRepainted) {

@@ -85,6 +85,45 @@ TEST_F(PlaybackTest, TwoLoopsOfThreeFramesEndOnTheLastFrame) {
     EXPECT_EQ(Gif().CurrentFrame, 3);
 }
 
+// A FrameChanged handler runs after the repaint and before the re-arming; on the last loop
+// the control is already stopped on the last frame when the handler runs, and LoopsEnded
+// comes after it.
+TEST_F(PlaybackTest, TickOrderAsAFrameChangedHandlerSeesIt) {
+    Load(Animation({10, 10}, 1));
+    struct Seen {
+        int32_t frame, action, remaining;
+        std::size_t armed;
+        bool afterPaint;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    Host().onEvent = [&](int32_t number, std::span<rt::EventArg>) {
+        if (number != anigif::kEventFrameChanged) return;
+        const auto& log = Host().log;
+        const bool afterPaint = log.size() >= 2 && log[log.size() - 2].kind == HostRecord::Paint;
+        seen.push_back({Gif().CurrentFrame, Gif().get_Action(), Gif().get_LoopsRemaining(), user::ArmedTimerCount(),
+                        afterPaint});
+    };
+    user::AdvanceClock(200);
+    Host().onEvent = nullptr;
+    EXPECT_EQ(seen, (std::vector<Seen>{{2, 1, 1, 0, true}, {2, 0, 1, 0, true}}));
+    EXPECT_EQ(Host().EventNumbers(), (std::vector<int32_t>{anigif::kEventFrameChanged, anigif::kEventFrameChanged,
+                                                           anigif::kEventLoopsEnded}));
+    EXPECT_EQ(FrameChanges(), (std::vector<Changed>{{1, true}, {2, true}}));
+}
+
+TEST_F(PlaybackTest, ATickThatFindsOneFrameStopsWithNoLoopsLeft) {
+    Load(Animation({10, 10, 10}, 2));
+    Gif().Frames.ReDimPreserve(1, 1);  // the frames went while the timer was armed
+    user::AdvanceClock(100);
+    EXPECT_EQ(Gif().get_Action(), 0);
+    EXPECT_EQ(Gif().CurrentFrame, 1);
+    EXPECT_EQ(Gif().get_LoopsRemaining(), 0);
+    EXPECT_EQ(FrameChanges(), (std::vector<Changed>{{1, true}}));
+    EXPECT_EQ(Host().EventNumbers().back(), anigif::kEventLoopsEnded);
+    EXPECT_EQ(user::ArmedTimerCount(), 0u);
+}
+
 TEST_F(PlaybackTest, LoopsZeroPlaysForEver) {
     Load(Animation({5, 5}));
     user::AdvanceClock(50 * 41);
@@ -337,6 +376,30 @@ TEST_F(PlaybackTest, LoopCountsAtTheirLimitsNeverFailATick) {
     user::AdvanceClock(400);
     EXPECT_EQ(Gif().get_Action(), 1);
     EXPECT_EQ(Gif().get_LoopsRemaining(), std::numeric_limits<int16_t>::min());
+}
+
+// A stop or restart whose refill of LoopsRemaining overflows reports error 6 after the stop
+// and before anything else: the control stays stopped on the frame it showed.
+TEST_F(PlaybackTest, StopOrRestartWithLoopsTooLargeStopsOnTheFrameShown) {
+    for (int32_t act : {0, 4}) {
+        hosted = std::make_unique<HostedControl>();
+        Load(Animation({10, 10, 10}));
+        user::AdvanceClock(100);
+        int32_t many = 40000;
+        EXPECT_THROW(Gif().put_Loops(many), rt::RuntimeError);
+        Host().ClearLog();
+        try {
+            Act(act);
+            ADD_FAILURE() << "no error for Action " << act;
+        } catch (const rt::RuntimeError& e) {
+            EXPECT_EQ(e.number(), rt::kErrOverflow) << "Action " << act;
+        }
+        EXPECT_EQ(Gif().get_Action(), 0) << "Action " << act;
+        EXPECT_EQ(Gif().CurrentFrame, 2) << "Action " << act;
+        EXPECT_EQ(Host().PaintCount(), 0) << "Action " << act;
+        EXPECT_TRUE(FrameChanges().empty()) << "Action " << act;
+        EXPECT_EQ(user::ArmedTimerCount(), 0u) << "Action " << act;
+    }
 }
 
 TEST_F(PlaybackTest, NoThunkLeavesFrameOneStill) {

@@ -230,6 +230,29 @@ TEST(FrameStrip, FrameOneIsMirroredBeforeItIsFirstShown) {
     }
 }
 
+// Frame 1 is flipped and marked before the layout step and the deferred-build timer; a host
+// failure in either fails the load, and the empty control must not keep the mark.
+TEST(FrameStrip, FailedFirstPassLeavesNoFrameOneMark) {
+    const struct {
+        const char* failing;
+        bool userMode;
+        int32_t delayAnimation;
+    } cases[] = {{"ScaleWidth", true, 0}, {"ScaleWidth", true, 1}, {"Size", false, 1}, {"TimerHwnd", true, 1}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(std::string(tc.failing) + (tc.userMode ? ", run time" : ", design") + ", DelayAnimation " +
+                     std::to_string(tc.delayAnimation));
+        HostedControl hosted(tc.userMode);
+        auto& c = *hosted.control;
+        c.Mirrored = 1;
+        c.DelayAnimation = tc.delayAnimation;
+        hosted.host.SetSizePixels(50, 50);  // a design environment resizes to the GIF's 3 x 2
+        hosted.host.failing = {tc.failing};
+        EXPECT_EQ(hosted.Load(recipes::Gif({recipes::Solid(3, 2, 1, 2), recipes::Solid(3, 2, 2, 2)})), 0);
+        EXPECT_EQ(c.CurrentFrame, 0);
+        EXPECT_EQ(c.get_Mirrored(), 1);
+    }
+}
+
 TEST(FrameStrip, DesignEnvironmentBuildsFrameOneAtTheOverallSize) {
     HostedControl hosted(false);
     auto& c = *hosted.control;
