@@ -2,7 +2,9 @@
 //
 // A backend opens one top-level window, shows a 32-bit back buffer in it (0x00RRGGBB, rows
 // top-down), reports the user's input as events and shows or hides the mouse cursor. The
-// forms run time owns the back buffer and the loop; the backend never draws by itself.
+// backend owns the back buffer's memory, so that it can be the very memory the window is
+// shown from and presenting copies nothing of its own; the forms run time draws into it and
+// runs the loop; the backend never draws by itself.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,13 @@ struct Rect {
 // The smallest rectangle that holds both (an empty one adds nothing).
 Rect Union(const Rect& a, const Rect& b);
 Rect Intersect(const Rect& a, const Rect& b);
+
+// Memory of 32-bit pixels: width x height, rows top-down, stride pixels apart.
+struct Surface {
+    uint32_t* pixels = nullptr;
+    int width = 0, height = 0;
+    int stride = 0;
+};
 
 struct WindowSettings {
     std::string caption;
@@ -48,9 +57,13 @@ public:
     virtual int ScreenHeight() const = 0;
     // Opens the window; the first Present shows it.
     virtual void Open(const WindowSettings& settings) = 0;
-    // Shows the back buffer (width x height pixels, stride in pixels); only the dirty
-    // rectangles need to have changed since the last call.
-    virtual void Present(const uint32_t* pixels, int width, int height, int stride, std::span<const Rect> dirty) = 0;
+    // The back buffer, of the screen's size; what is drawn into it stays until it is drawn
+    // over. Its memory may move only when Open or Close is called (the window brings memory
+    // of its own), and what was drawn moves with it.
+    virtual Surface BackBuffer() = 0;
+    // Shows the back buffer; only the dirty rectangles need to have changed since the last
+    // call.
+    virtual void Present(std::span<const Rect> dirty) = 0;
     // The next input event: waits up to timeoutMs (-1 = until one arrives, 0 = poll).
     // Returns false when none arrived in time.
     virtual bool NextInput(int64_t timeoutMs, InputEvent& event) = 0;

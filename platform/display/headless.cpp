@@ -10,15 +10,15 @@ void HeadlessBackend::Open(const WindowSettings& settings) {
     frame_.assign(std::size_t(width_) * std::size_t(height_), 0);
 }
 
-void HeadlessBackend::Present(const uint32_t* pixels, int width, int height, int stride, std::span<const Rect> dirty) {
+void HeadlessBackend::Present(std::span<const Rect> dirty) {
     ++presents_;
     lastDirty_.assign(dirty.begin(), dirty.end());
     if (frame_.empty()) frame_.assign(std::size_t(width_) * std::size_t(height_), 0);
-    const Rect screen{0, 0, std::min(width, width_), std::min(height, height_)};
+    const Rect screen{0, 0, width_, height_};
     for (const Rect& d : dirty) {
         Rect r = Intersect(d, screen);
         for (int y = r.y; y < r.y + r.h; ++y)
-            std::copy_n(pixels + std::ptrdiff_t(y) * stride + r.x, r.w,
+            std::copy_n(back_.begin() + std::ptrdiff_t(y) * width_ + r.x, r.w,
                         frame_.begin() + std::ptrdiff_t(y) * width_ + r.x);
     }
 }

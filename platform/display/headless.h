@@ -1,5 +1,6 @@
 // A backend without a screen, for tests: a fixed screen size, scripted input, and the last
-// presented frame kept for reading.
+// presented frame kept for reading apart from the back buffer, so that a test sees only
+// what was presented.
 #pragma once
 
 #include <deque>
@@ -11,12 +12,14 @@ namespace display {
 
 class HeadlessBackend : public Backend {
 public:
-    explicit HeadlessBackend(int width = 1920, int height = 1080) : width_(width), height_(height) {}
+    explicit HeadlessBackend(int width = 1920, int height = 1080)
+        : width_(width), height_(height), back_(std::size_t(width) * std::size_t(height), 0) {}
 
     int ScreenWidth() const override { return width_; }
     int ScreenHeight() const override { return height_; }
     void Open(const WindowSettings& settings) override;
-    void Present(const uint32_t* pixels, int width, int height, int stride, std::span<const Rect> dirty) override;
+    Surface BackBuffer() override { return {back_.data(), width_, height_, width_}; }
+    void Present(std::span<const Rect> dirty) override;
     // Never waits: the tests move time by hand.
     bool NextInput(int64_t timeoutMs, InputEvent& event) override;
     void SetCursorVisible(bool visible) override { cursorVisible_ = visible; }
@@ -48,6 +51,7 @@ private:
     int presents_ = 0;
     WindowSettings settings_;
     std::deque<InputEvent> queue_;
+    std::vector<uint32_t> back_;
     std::vector<uint32_t> frame_;
     std::vector<Rect> lastDirty_;
 };

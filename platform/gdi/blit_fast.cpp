@@ -7,6 +7,7 @@
 // destination row is simply copied. Scratch memory is thread_local and only ever grows, so
 // a blit allocates nothing once the first frame has been drawn.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -61,10 +62,27 @@ void Store8(uint8_t* row, int x0, const uint32_t* v, int n) {
     for (int i = 0; i < n; ++i) row[x0 + i] = uint8_t(Op::Apply(row[x0 + i], v[i]));
 }
 
+// Four 24-bit pixels are three 32-bit words (little-endian): one read, operation and write
+// per word instead of one per byte. The saver's canvas takes every frame this way.
+template <typename Op>
+void Store24Quad(uint8_t* p, const uint32_t* v) {
+    const uint32_t a = v[0] & 0xFFFFFF, b = v[1] & 0xFFFFFF, c = v[2] & 0xFFFFFF, d = v[3] & 0xFFFFFF;
+    const uint32_t words[3] = {a | b << 24, b >> 8 | c << 16, c >> 16 | d << 8};
+    for (int k = 0; k < 3; ++k) {
+        uint32_t w;
+        std::memcpy(&w, p + 4 * k, sizeof w);
+        w = Op::Apply(w, words[k]);
+        std::memcpy(p + 4 * k, &w, sizeof w);
+    }
+}
+
 template <typename Op>
 void Store24(uint8_t* row, int x0, const uint32_t* v, int n) {
     uint8_t* p = row + 3 * std::size_t(x0);
-    for (int i = 0; i < n; ++i, p += 3) {
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little)
+        for (; i + 4 <= n; i += 4, p += 12) Store24Quad<Op>(p, v + i);
+    for (; i < n; ++i, p += 3) {
         p[0] = uint8_t(Op::Apply(p[0], v[i] & 0xFF));
         p[1] = uint8_t(Op::Apply(p[1], (v[i] >> 8) & 0xFF));
         p[2] = uint8_t(Op::Apply(p[2], (v[i] >> 16) & 0xFF));
@@ -175,6 +193,11 @@ void Gather1(const uint8_t* row, const int* cols, int n, const uint32_t* lut, ui
 void Gather8(const uint8_t* row, const int* cols, int n, const uint32_t* lut, uint32_t* out) {
     for (int i = 0; i < n; ++i) out[i] = lut[row[cols[i]]];
 }
+// Columns that follow one another (an unscaled blit): the map is read for the first only.
+void Gather8Run(const uint8_t* row, const int* cols, int n, const uint32_t* lut, uint32_t* out) {
+    const uint8_t* p = row + cols[0];
+    for (int i = 0; i < n; ++i) out[i] = lut[p[i]];
+}
 void Gather24(const uint8_t* row, const int* cols, int n, const uint32_t*, uint32_t* out) {
     for (int i = 0; i < n; ++i) {
         const uint8_t* p = row + 3 * std::size_t(cols[i]);
@@ -186,12 +209,18 @@ void Gather32(const uint8_t* row, const int* cols, int n, const uint32_t*, uint3
     for (int i = 0; i < n; ++i) out[i] = p[cols[i]] & 0xFFFFFF;
 }
 
-GatherFn ChooseGather(int bpp) {
+bool Consecutive(const int* cols, int n) {
+    for (int i = 1; i < n; ++i)
+        if (cols[i] != cols[0] + i) return false;
+    return true;
+}
+
+GatherFn ChooseGather(int bpp, const int* cols, int n) {
     switch (bpp) {
         case 1:
             return Gather1;
         case 8:
-            return Gather8;
+            return n > 0 && Consecutive(cols, n) ? Gather8Run : Gather8;
         case 24:
             return Gather24;
         default:
@@ -206,7 +235,7 @@ void NearestBlit(const BlitJob& job, Scratch& s) {
     if (src.bpp <= 8) BuildLut(src, dst, s.lut);
     const bool mapColours = src.bpp > 8 && dst.bpp <= 8;
     if (mapColours) s.nearest.Reset(dst);
-    const GatherFn gather = ChooseGather(src.bpp);
+    const GatherFn gather = ChooseGather(src.bpp, job.cols->nearest.data(), n);
     const StoreFn store = ChooseStore(dst.bpp, job.rop);
     s.values.resize(std::size_t(n));
     int previous = -1;

@@ -232,6 +232,10 @@ public:
 private:
     std::string text_;
     int16_t borderStyle_;
+    // The text last rasterised, kept until a paint finds the text changed: a box off the
+    // screen whose text changes often never rasterises it.
+    std::string renderedText_;
+    display::TextMask rendered_;
 };
 
 class Image : public Control {
@@ -314,6 +318,7 @@ private:
     HDC dc_ = 0;
     std::vector<uint32_t> scratch_;  // drawing surface while the control is not wholly on the buffer
     display::Rect dcRect_{};
+    const uint32_t* dcBuffer_ = nullptr;  // the back buffer the DC was made on
     bool dcOnScratch_ = false;
     int16_t scaleMode_ = 1, drawStyle_ = 0, backStyle_ = 0, mousePointer_ = 0;
     int32_t foreColor_ = 0, backColor_ = int32_t(0x8000000F);
@@ -426,7 +431,8 @@ public:
 
     ScreenSize Screen() const;
     display::Backend& Backend() const { return backend_; }
-    uint32_t* BackBuffer() { return buffer_.data(); }
+    // The backend's memory: its address may change when the window opens or closes.
+    display::Surface BackBuffer() const { return backend_.BackBuffer(); }
     int BufferWidth() const { return width_; }
     int BufferHeight() const { return height_; }
 
@@ -445,7 +451,6 @@ private:
 
     display::Backend& backend_;
     int width_, height_;
-    std::vector<uint32_t> buffer_;
     std::vector<std::unique_ptr<Form>> forms_;
     std::vector<std::unique_ptr<Form>> unloaded_;
     int depth_ = 0;

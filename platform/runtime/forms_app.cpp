@@ -30,8 +30,7 @@ ScreenSize Screen() { return g_current ? g_current->Screen() : ScreenSize{}; }
 Application::Application(display::Backend& backend)
     : backend_(backend),
       width_(backend.ScreenWidth()),
-      height_(backend.ScreenHeight()),
-      buffer_(std::size_t(width_) * std::size_t(height_), 0) {
+      height_(backend.ScreenHeight()) {
     g_current = this;
 }
 
@@ -110,7 +109,7 @@ void Application::Flush() {
         Form& f = *form;
         Guard([&f] { f.Compose(); });
         display::Rect drawn = f.TakeDrawn();
-        if (f.IsShown() && !drawn.Empty()) backend_.Present(buffer_.data(), width_, height_, width_, {&drawn, 1});
+        if (f.IsShown() && !drawn.Empty()) backend_.Present({&drawn, 1});
     }
     int shown = user::CursorDisplayCount() >= 0 ? 1 : 0;
     if (shown != cursorShown_) {

@@ -1,5 +1,6 @@
 // The intrinsic controls: timer, label, text box and image.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gdi/gdi.h"
 #include "platform/runtime/errors.h"
@@ -21,8 +22,13 @@ uint32_t OleToRgb(int32_t oleColor) {
 
 void Fill(PaintContext& context, const display::Rect& rect, uint32_t rgb) {
     display::Rect r = display::Intersect(rect, context.clip);
-    for (int y = r.y; y < r.y + r.h; ++y)
-        std::fill_n(context.pixels + std::ptrdiff_t(y) * context.stride + r.x, r.w, rgb);
+    if (r.Empty()) return;
+    uint32_t* first = context.pixels + std::ptrdiff_t(r.y) * context.stride + r.x;
+    std::fill_n(first, r.w, rgb);
+    // The other rows copy the first: a block copy runs several times faster than the loop of
+    // 32-bit stores a fill compiles to, which matters under a full-screen control every frame.
+    const std::size_t rowBytes = std::size_t(r.w) * sizeof(uint32_t);
+    for (int y = 1; y < r.h; ++y) std::memcpy(first + std::ptrdiff_t(y) * context.stride, first, rowBytes);
 }
 
 void BlendText(PaintContext& context, const display::Rect& bounds, const display::TextMask& mask, int x, int y,
@@ -185,9 +191,11 @@ void TextBox::Paint(PaintContext& context) {
         paint::Fill(context, {r.x, r.y, 1, r.h}, frame);
         paint::Fill(context, {r.x + r.w - 1, r.y, 1, r.h}, frame);
     }
-    if (!text_.empty())
-        paint::BlendText(context, r, display::RenderText(paint::ToFontSpec(FontDesign{}), text_), r.x + 1, r.y + 1,
-                         paint::OleToRgb(int32_t(0x80000008)));
+    if (renderedText_ != text_) {
+        rendered_ = display::RenderText(paint::ToFontSpec(FontDesign{}), text_);
+        renderedText_ = text_;
+    }
+    paint::BlendText(context, r, rendered_, r.x + 1, r.y + 1, paint::OleToRgb(int32_t(0x80000008)));
 }
 
 void TextBox::KeyDown(int16_t keyCode, int16_t shift) {

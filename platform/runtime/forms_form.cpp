@@ -131,7 +131,8 @@ void Form::Compose() {
     dirty_ = {};
     if (d.Empty()) return;
     FlagScope scope(composing_);
-    PaintContext context{app_.BackBuffer(), buffer.w, buffer.h, buffer.w, d};
+    const display::Surface back = app_.BackBuffer();
+    PaintContext context{back.pixels, buffer.w, buffer.h, back.stride, d};
     paint::Fill(context, d, BackColorRgb());
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
         Control& c = **it;

@@ -108,10 +108,14 @@ void UserControlSite::SetExtenderProperty(const std::string& name, const rt::Var
 
 // ---- Drawing ----
 HDC UserControlSite::hDC() {
+    const display::Surface back = form_.App().BackBuffer();
+    // The back buffer moves when the window opens: a DC on its old memory is given up.
+    if (dc_ && !dcOnScratch_ && dcBuffer_ != back.pixels) ReleaseDC();
     if (dc_) return dc_;
     display::Rect r = PixelRect();
     const display::Rect buffer{0, 0, form_.App().BufferWidth(), form_.App().BufferHeight()};
     dcRect_ = r;
+    dcBuffer_ = back.pixels;
     int w = std::max(r.w, 1), h = std::max(r.h, 1);
     dcOnScratch_ = display::Intersect(r, buffer) != r || r.Empty();
     if (dcOnScratch_) {
@@ -119,8 +123,8 @@ HDC UserControlSite::hDC() {
         scratch_.assign(std::size_t(w) * std::size_t(h), 0);
         dc_ = gdi::CreateDCOnMemory(scratch_.data(), w, h, std::ptrdiff_t(w) * 4);
     } else {
-        uint32_t* origin = form_.App().BackBuffer() + std::ptrdiff_t(r.y) * buffer.w + r.x;
-        dc_ = gdi::CreateDCOnMemory(origin, w, h, std::ptrdiff_t(buffer.w) * 4);
+        uint32_t* origin = back.pixels + std::ptrdiff_t(r.y) * back.stride + r.x;
+        dc_ = gdi::CreateDCOnMemory(origin, w, h, std::ptrdiff_t(back.stride) * 4);
     }
     return dc_;
 }

@@ -2,6 +2,7 @@
 // user-control host, timers, unloading, and the formatting helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -330,3 +331,75 @@ TEST(FormsText, ArialResolvesToABoldFaceAndDrawsALine) {
 }
 
 }  // namespace
+
+// A backend whose back buffer moves to memory of its own, with a wider stride, when the
+// window opens (as a real window's moves into its texture); presenting hands it on.
+class MovingBuffer : public display::Backend {
+public:
+    explicit MovingBuffer(display::HeadlessBackend& shown) : shown_(shown), own_(std::size_t(kStride) * 240, 0) {}
+    int ScreenWidth() const override { return shown_.ScreenWidth(); }
+    int ScreenHeight() const override { return shown_.ScreenHeight(); }
+    void Open(const display::WindowSettings& settings) override {
+        shown_.Open(settings);
+        CopyRows(shown_.BackBuffer(), Own());
+        opened_ = true;
+    }
+    display::Surface BackBuffer() override { return opened_ ? Own() : shown_.BackBuffer(); }
+    void Present(std::span<const display::Rect> dirty) override {
+        CopyRows(Own(), shown_.BackBuffer());
+        shown_.Present(dirty);
+    }
+    bool NextInput(int64_t timeoutMs, InputEvent& event) override { return shown_.NextInput(timeoutMs, event); }
+    void SetCursorVisible(bool visible) override { shown_.SetCursorVisible(visible); }
+    void Close() override { shown_.Close(); }
+
+private:
+    static constexpr int kStride = 333;
+    display::Surface Own() { return {own_.data(), ScreenWidth(), ScreenHeight(), kStride}; }
+    static void CopyRows(const display::Surface& from, const display::Surface& to) {
+        for (int y = 0; y < from.height; ++y)
+            std::copy_n(from.pixels + std::ptrdiff_t(y) * from.stride, from.width,
+                        to.pixels + std::ptrdiff_t(y) * to.stride);
+    }
+    display::HeadlessBackend& shown_;
+    std::vector<uint32_t> own_;
+    bool opened_ = false;
+};
+
+TEST_F(FormsRuntime, ThePaintAfterTheBackBufferMovedLandsInItsNewMemory) {
+    MovingBuffer moving(backend);
+    app = std::make_unique<forms::Application>(moving);
+    // Load draws before the window opens, so the control's DC is first made on the old memory.
+    app->Start(Design(), [this](forms::Form& f) {
+        Bind(f);
+        f.OnLoad = [&f] { f.UserControlNamed("Player").Refresh(); };
+    });
+    ASSERT_GT(std::count(log.begin(), log.end(), "Paint"), 1) << "painted before and after the window opened";
+    struct Case {
+        int x, y;
+    } corners[] = {{10, 25}, {109, 25}, {10, 84}, {109, 84}};
+    for (const Case& c : corners) EXPECT_EQ(backend.Pixel(c.x, c.y), 0xFF0000u) << c.x << "," << c.y;
+}
+
+TEST_F(FormsRuntime, ATextBoxDrawsTheTextItHoldsNow) {
+    forms::FormDesign d;
+    d.name = "F";
+    d.controls.push_back(Make(forms::ControlKind::TextBox, "Box", 0, 0, 80, 20));
+    app = std::make_unique<forms::Application>(backend);
+    forms::TextBox& box = app->Start(d, nullptr).TextBoxNamed("Box");
+    const uint32_t window = backend.Pixel(40, 10);  // inside the frame, where no text is
+    auto inked = [&] {
+        int n = 0;
+        for (int y = 1; y < 19; ++y)
+            for (int x = 1; x < 79; ++x) n += backend.Pixel(x, y) != window;
+        return n;
+    };
+    EXPECT_EQ(inked(), 0);
+    box.SetText("1");
+    app->DoEvents();
+    const int one = inked();
+    box.SetText("888");
+    app->DoEvents();
+    EXPECT_GT(one, 0);
+    EXPECT_GT(inked(), one);
+}

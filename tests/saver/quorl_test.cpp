@@ -149,6 +149,29 @@ TEST_F(QuorlWindow, TheLabelsStayEmptyUntilTheFirstSecondThenShowClockAndDate) {
     }
 }
 
+// Load reads the date, then passes over the pending messages, and only then switches
+// Timer1 off: ticks that fall due in between are handled inside Load. The date source moves
+// the clock on when Load first asks for the date, so that both timers are due at the pass.
+TEST_F(QuorlWindow, TicksDueDuringLoadAreHandledBeforeTimer1IsSwitchedOff) {
+    bool moved = false;
+    forms::SetDateTimeSource([&] {
+        if (!moved) {
+            moved = true;
+            clock.Set(clock.NowMs() + 1000);
+        }
+        return now;
+    });
+    Start();
+    forms::Form& f = Form();
+    EXPECT_EQ(f.TextBoxNamed("Text1").Text(), "1") << "one early tick counted";
+    EXPECT_EQ(f.LabelNamed("Label1").Caption(), "09:05:03");
+    EXPECT_EQ(f.LabelNamed("Label2").Caption(), "07/03/2026");
+    EXPECT_FALSE(f.TimerNamed("Timer1").Enabled());
+    EXPECT_EQ(user::CursorDisplayCount(), cursorAtStart - 1);
+    Advance(1000);
+    EXPECT_EQ(f.TextBoxNamed("Text1").Text(), "1") << "the count waits for the first movement";
+}
+
 TEST_F(QuorlWindow, MovementStartsTheCountAndClosesOnceItPassedTen) {
     struct Case {
         uint64_t msAfterFirstMove;

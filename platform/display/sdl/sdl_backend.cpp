@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/user/user.h"
 
@@ -14,6 +16,15 @@ struct SdlBackend::State {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // The back buffer while there is no window, and for good where a texture's locked
+    // memory is not the texture's own (then presenting uploads the dirty rectangles).
+    std::vector<uint32_t> staging;
+    // The texture's own memory, locked for drawing between presents: on the software
+    // renderer a lock hands out the texture's pixels themselves, so drawing into them
+    // leaves nothing to upload.
+    bool drawsIntoTexture = false;
+    uint32_t* texturePixels = nullptr;
+    int textureStride = 0;
     // Where the pointer was last seen: X reports a motion when the window appears under a
     // pointer that did not move, which is no movement of the user's.
     int pointerX = -1, pointerY = -1;
@@ -103,6 +114,35 @@ int ShowMessageBox(const user::MessageBoxCall& call, SDL_Window* owner) {
     return user::IDOK;
 }
 
+uint32_t* LockWhole(SDL_Texture* texture, int& stride) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0 || pitch % 4 != 0) return nullptr;
+    stride = pitch / 4;
+    return static_cast<uint32_t*>(pixels);
+}
+
+// Whether a lock hands out the texture's own memory, unchanged from the last lock. Where it
+// does not, a lock's memory holds nothing of what was drawn before and cannot be drawn into
+// across presents.
+bool LockKeepsPixels(SDL_Texture* texture) {
+    int stride = 0;
+    uint32_t* first = LockWhole(texture, stride);
+    if (!first) return false;
+    constexpr uint32_t kMark = 0x00A5C3E1;
+    first[0] = kMark;
+    SDL_UnlockTexture(texture);
+    uint32_t* again = LockWhole(texture, stride);
+    const bool kept = again == first && again[0] == kMark;
+    if (again) SDL_UnlockTexture(texture);
+    return kept;
+}
+
+void CopyRows(const uint32_t* from, int fromStride, uint32_t* to, int toStride, int width, int height) {
+    for (int y = 0; y < height; ++y)
+        std::copy_n(from + std::ptrdiff_t(y) * fromStride, width, to + std::ptrdiff_t(y) * toStride);
+}
+
 }  // namespace
 
 SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
@@ -125,6 +165,7 @@ SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
     }
     state_->width = mode.w;
     state_->height = mode.h;
+    state_->staging.assign(std::size_t(mode.w) * std::size_t(mode.h), 0);
     State* state = state_.get();
     user::SetMessageBoxPresenter(
         [state](const user::MessageBoxCall& call) { return ShowMessageBox(call, state->window); });
@@ -152,21 +193,52 @@ void SdlBackend::Open(const WindowSettings& settings) {
     state_->texture = SDL_CreateTexture(state_->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                         state_->width, state_->height);
     if (!state_->texture) throw std::runtime_error(std::string("no texture: ") + SDL_GetError());
+    DrawIntoTexture();
     SDL_RaiseWindow(state_->window);
     SDL_GetGlobalMouseState(&state_->pointerX, &state_->pointerY);
 }
 
-void SdlBackend::Present(const uint32_t* pixels, int width, int height, int stride, std::span<const Rect> dirty) {
-    if (!state_->texture) return;
-    const Rect screen{0, 0, std::min(width, state_->width), std::min(height, state_->height)};
-    for (const Rect& d : dirty) {
-        Rect r = Intersect(d, screen);
-        if (r.Empty()) continue;
-        SDL_Rect sr{r.x, r.y, r.w, r.h};
-        SDL_UpdateTexture(state_->texture, &sr, pixels + std::ptrdiff_t(r.y) * stride + r.x, stride * 4);
+void SdlBackend::DrawIntoTexture() {
+    State& s = *state_;
+    if (!LockKeepsPixels(s.texture)) return;
+    s.texturePixels = LockWhole(s.texture, s.textureStride);
+    if (!s.texturePixels) return;
+    s.drawsIntoTexture = true;
+    CopyRows(s.staging.data(), s.width, s.texturePixels, s.textureStride, s.width, s.height);
+    std::vector<uint32_t>().swap(s.staging);
+}
+
+Surface SdlBackend::BackBuffer() {
+    State& s = *state_;
+    if (s.drawsIntoTexture) return {s.texturePixels, s.width, s.height, s.textureStride};
+    return {s.staging.data(), s.width, s.height, s.width};
+}
+
+void SdlBackend::Present(std::span<const Rect> dirty) {
+    State& s = *state_;
+    if (!s.texture) return;
+    if (!s.drawsIntoTexture) {
+        const Rect screen{0, 0, s.width, s.height};
+        for (const Rect& d : dirty) {
+            Rect r = Intersect(d, screen);
+            if (r.Empty()) continue;
+            SDL_Rect sr{r.x, r.y, r.w, r.h};
+            SDL_UpdateTexture(s.texture, &sr, s.staging.data() + std::ptrdiff_t(r.y) * s.width + r.x, s.width * 4);
+        }
     }
-    SDL_RenderCopy(state_->renderer, state_->texture, nullptr, nullptr);
-    SDL_RenderPresent(state_->renderer);
+    ShowTexture();
+}
+
+void SdlBackend::ShowTexture() {
+    State& s = *state_;
+    if (s.drawsIntoTexture) SDL_UnlockTexture(s.texture);
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+    SDL_RenderPresent(s.renderer);
+    if (!s.drawsIntoTexture) return;
+    int stride = 0;
+    // The forms hold the address between presents; the check at Open promised it stays.
+    if (LockWhole(s.texture, stride) != s.texturePixels || stride != s.textureStride)
+        throw std::runtime_error("the window's texture moved while it was drawn into");
 }
 
 namespace {
@@ -238,10 +310,7 @@ bool SdlBackend::Translate(const void* sdlEvent, InputEvent& event) {
             return true;
         case SDL_WINDOWEVENT:
             // The software renderer keeps the texture: an expose needs only a fresh present.
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED && state_->renderer) {
-                SDL_RenderCopy(state_->renderer, state_->texture, nullptr, nullptr);
-                SDL_RenderPresent(state_->renderer);
-            }
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED && state_->texture) ShowTexture();
             return false;
         default:
             return false;
@@ -251,6 +320,15 @@ bool SdlBackend::Translate(const void* sdlEvent, InputEvent& event) {
 void SdlBackend::SetCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
 void SdlBackend::Close() {
+    State& s = *state_;
+    if (s.drawsIntoTexture) {
+        // The back buffer outlives the window: what was drawn moves back to memory of our own.
+        s.staging.assign(std::size_t(s.width) * std::size_t(s.height), 0);
+        CopyRows(s.texturePixels, s.textureStride, s.staging.data(), s.width, s.width, s.height);
+        SDL_UnlockTexture(s.texture);
+        s.drawsIntoTexture = false;
+        s.texturePixels = nullptr;
+    }
     if (state_->texture) SDL_DestroyTexture(state_->texture);
     if (state_->renderer) SDL_DestroyRenderer(state_->renderer);
     if (state_->window) SDL_DestroyWindow(state_->window);

@@ -1,5 +1,6 @@
 // The real window, through SDL2: borderless at the display's size, kept out of the task
-// bar, the back buffer shown through a streaming texture on a software renderer, input
+// bar, the back buffer shown through a streaming texture on a software renderer (and, once
+// the window is open, drawn straight into the texture's own memory), input
 // turned into the run time's events, message boxes shown modally.
 #pragma once
 
@@ -18,7 +19,8 @@ public:
     int ScreenWidth() const override;
     int ScreenHeight() const override;
     void Open(const WindowSettings& settings) override;
-    void Present(const uint32_t* pixels, int width, int height, int stride, std::span<const Rect> dirty) override;
+    Surface BackBuffer() override;
+    void Present(std::span<const Rect> dirty) override;
     bool NextInput(int64_t timeoutMs, InputEvent& event) override;
     void SetCursorVisible(bool visible) override;
     void Close() override;
@@ -26,6 +28,10 @@ public:
 private:
     // Turns one SDL event into the run time's; false for events it has no use for.
     bool Translate(const void* sdlEvent, InputEvent& event);
+    // Makes the texture's locked memory the back buffer, where a lock keeps it.
+    void DrawIntoTexture();
+    // Copies the texture to the window and shows it.
+    void ShowTexture();
 
     struct State;
     std::unique_ptr<State> state_;

@@ -1,0 +1,67 @@
+// The saver's cost per shown frame: the window Quorl on the headless display at full-screen
+// sizes, its timers on a manual clock, each iteration moving time on until the animation's
+// next frame has been composed into the back buffer and presented. The headless present
+// copies the dirty rectangles out, as a window system takes them from a real window.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "platform/display/headless.h"
+#include "platform/runtime/forms.h"
+#include "platform/user/timers.h"
+#include "platform/user/user.h"
+#include "saver_window/quorl.h"
+
+namespace {
+
+// The saver running on a screen of its own, its clock and date set by the benchmark.
+class Saver {
+public:
+    Saver(int width, int height) : screen_(width, height) {
+        user::SetClock(&clock_);
+        // Not a day of the still picture, and a time that stays: only the animation changes.
+        forms::SetDateTimeSource([] { return forms::DateTime{2026, 3, 7, 9, 5, 3}; });
+        app_ = std::make_unique<forms::Application>(screen_);
+        window_ = quorl::Start(*app_);
+    }
+    ~Saver() {
+        window_.reset();
+        app_.reset();
+        user::ShowCursor(true);
+        forms::SetDateTimeSource({});
+        user::SetClock(nullptr);
+    }
+    bool Running() const { return app_->FormNamed("Quorl") != nullptr; }
+    // Moves time on in small steps until one more frame has been presented.
+    void NextFrame() {
+        const int presented = screen_.PresentCount();
+        while (screen_.PresentCount() == presented) {
+            user::AdvanceClock(5);
+            app_->DoEvents();
+        }
+    }
+
+private:
+    user::ManualClock clock_;
+    display::HeadlessBackend screen_;
+    std::unique_ptr<forms::Application> app_;
+    std::unique_ptr<quorl::Quorl> window_;
+};
+
+void BM_SaverFrame(benchmark::State& state) {
+    Saver saver(int(state.range(0)), int(state.range(1)));
+    if (!saver.Running()) {
+        state.SkipWithError("the saver did not open");
+        return;
+    }
+    // The first frames build the animation; the loop measures it playing.
+    for (int i = 0; i < 30; ++i) saver.NextFrame();
+    // One iteration is one shown frame, so the CPU time reported is the time per frame.
+    for (auto _ : state) saver.NextFrame();
+}
+
+BENCHMARK(BM_SaverFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
