@@ -16,18 +16,6 @@ constexpr int kCanvasWidth = 509, kCanvasHeight = 279;
 
 using gdi_test::Dib;
 
-// A canvas with some picture in it and a mask with a ragged transparent edge.
-void Paint(Dib& canvas, Dib& mask) {
-    const std::size_t canvasRow = (std::size_t(kCanvasWidth) * 3 + 3) & ~std::size_t(3);
-    for (int y = 0; y < kCanvasHeight; ++y)
-        for (int x = 0; x < kCanvasWidth * 3; ++x)
-            canvas.bits[std::size_t(y) * canvasRow + std::size_t(x)] = uint8_t(x * 7 + y * 3);
-    const std::size_t maskRow = ((std::size_t(kCanvasWidth) + 31) / 32) * 4;
-    for (int y = 0; y < kCanvasHeight; ++y)
-        for (std::size_t x = 0; x < maskRow; ++x)
-            mask.bits[std::size_t(y) * maskRow + x] = (x + std::size_t(y)) % 5 == 0 ? 0xFF : 0x0F;
-}
-
 struct Screen {
     std::vector<uint32_t> pixels;
     HDC dc;
@@ -39,34 +27,49 @@ struct Screen {
     ~Screen() { gdi::DeleteDC(dc); }
 };
 
+// A canvas with some picture in it, a mask with a ragged transparent edge, and a screen of
+// the benchmark's size to stretch them onto.
+struct Scene {
+    Dib canvas{kCanvasWidth, kCanvasHeight, 24};
+    Dib mask{kCanvasWidth, kCanvasHeight, 1};
+    Screen screen;
+
+    explicit Scene(const benchmark::State& state) : screen(int(state.range(0)), int(state.range(1))) {
+        for (int y = 0; y < kCanvasHeight; ++y)
+            for (int x = 0; x < kCanvasWidth * 3; ++x)
+                canvas.bits[std::size_t(y) * canvas.Stride() + std::size_t(x)] = uint8_t(x * 7 + y * 3);
+        for (int y = 0; y < kCanvasHeight; ++y)
+            for (std::size_t x = 0; x < mask.Stride(); ++x)
+                mask.bits[std::size_t(y) * mask.Stride() + x] = (x + std::size_t(y)) % 5 == 0 ? 0xFF : 0x0F;
+    }
+    void Stretch(const Dib& source, uint32_t rop) {
+        gdi::StretchBlt(screen.dc, 0, 0, screen.width, screen.height, source.dc, 0, 0, kCanvasWidth, kCanvasHeight,
+                        rop);
+    }
+};
+
 void SetPixelCounters(benchmark::State& state, int width, int height) {
     state.counters["Mpx/s"] =
         benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_HalftoneCopy(benchmark::State& state) {
-    const int w = int(state.range(0)), h = int(state.range(1));
-    Dib canvas(kCanvasWidth, kCanvasHeight, 24), mask(kCanvasWidth, kCanvasHeight, 1);
-    Paint(canvas, mask);
-    Screen screen(w, h);
+    Scene scene(state);
     for (auto _ : state) {
-        gdi::StretchBlt(screen.dc, 0, 0, w, h, canvas.dc, 0, 0, kCanvasWidth, kCanvasHeight, gdi::SRCCOPY);
-        benchmark::DoNotOptimize(screen.pixels.data());
+        scene.Stretch(scene.canvas, gdi::SRCCOPY);
+        benchmark::DoNotOptimize(scene.screen.pixels.data());
     }
-    SetPixelCounters(state, w, h);
+    SetPixelCounters(state, scene.screen.width, scene.screen.height);
 }
 
 void BM_HalftoneMaskThenPaint(benchmark::State& state) {
-    const int w = int(state.range(0)), h = int(state.range(1));
-    Dib canvas(kCanvasWidth, kCanvasHeight, 24), mask(kCanvasWidth, kCanvasHeight, 1);
-    Paint(canvas, mask);
-    Screen screen(w, h);
+    Scene scene(state);
     for (auto _ : state) {
-        gdi::StretchBlt(screen.dc, 0, 0, w, h, mask.dc, 0, 0, kCanvasWidth, kCanvasHeight, gdi::SRCAND);
-        gdi::StretchBlt(screen.dc, 0, 0, w, h, canvas.dc, 0, 0, kCanvasWidth, kCanvasHeight, gdi::SRCPAINT);
-        benchmark::DoNotOptimize(screen.pixels.data());
+        scene.Stretch(scene.mask, gdi::SRCAND);
+        scene.Stretch(scene.canvas, gdi::SRCPAINT);
+        benchmark::DoNotOptimize(scene.screen.pixels.data());
     }
-    SetPixelCounters(state, w, h);
+    SetPixelCounters(state, scene.screen.width, scene.screen.height);
 }
 
 void BM_Memset(benchmark::State& state) {

@@ -59,6 +59,10 @@ Bool16 ucAniGIF::SetAnimationTimer(Bool16 StartTimer, Bool16 Deferred) {
         return true;
     }
     if (!IsUserMode() || Action == kPlay) return false;
+    // A deferred build is pending (a FrameChanged handler reloaded inside a stop or restart):
+    // a frame timer now would take TimerID from the build's timer, which nothing could kill
+    // any more and which would fire into a released thunk. The build starts playing itself.
+    if (TimerID == DeferredTimerId() && !Deferred) return false;
     Action = kStop;
     if (CurrentFrame == 0 || FrameCountOf(Frames) < 2) return false;
     if (CallbackAddress == 0) {

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -70,17 +71,6 @@ struct Resolved {
     bool bold = false, italic = false;
 };
 
-Resolved Match(const FontSpec& font);
-
-// Fontconfig's answer does not change while the program runs; labels ask every second.
-Resolved Resolve(const FontSpec& font) {
-    static std::map<std::tuple<std::string, bool, bool>, Resolved> answers;
-    auto key = std::make_tuple(font.family, font.bold, font.italic);
-    auto it = answers.find(key);
-    if (it == answers.end()) it = answers.emplace(key, Match(font)).first;
-    return it->second;
-}
-
 Resolved Match(const FontSpec& font) {
     Resolved out;
     if (!FcInit()) return out;
@@ -105,19 +95,24 @@ Resolved Match(const FontSpec& font) {
     return out;
 }
 
-}  // namespace
-
-std::string ResolveFontFile(const FontSpec& font) { return Resolve(font).file; }
-
-namespace {
+// Fontconfig's answer does not change while the program runs; labels ask every second.
+const Resolved& Resolve(const FontSpec& font) {
+    static std::map<std::tuple<std::string, bool, bool>, Resolved> answers;
+    auto key = std::make_tuple(font.family, font.bold, font.italic);
+    auto it = answers.find(key);
+    if (it == answers.end()) it = answers.emplace(key, Match(font)).first;
+    return it->second;
+}
 
 TTF_Font* OpenFace(const FontSpec& font) {
-    Resolved face = Resolve(font);
+    const Resolved& face = Resolve(font);
     if (face.file.empty()) return nullptr;
     return Cache().Get({face.file, PixelSize(font.points), TtfStyle(font, face.bold, face.italic)});
 }
 
 }  // namespace
+
+std::string ResolveFontFile(const FontSpec& font) { return Resolve(font).file; }
 
 void PrepareFont(const FontSpec& font) { OpenFace(font); }
 

@@ -47,11 +47,9 @@ Surface Snapshot(const Surface& src, AxisPlan& cols, AxisPlan& rows, std::vector
     if (src.bpp == 1) x0 &= ~7;  // keep bit positions within each byte
     const std::size_t offset = std::size_t(x0) * std::size_t(src.bpp) / 8;
     const std::size_t rowBytes = RowBytes(src.bpp, x1 - x0 + 1);
+    const std::size_t copied = std::min(rowBytes, RowBytes(src.bpp, src.width) - offset);
     scratch.resize(rowBytes * std::size_t(y1 - y0 + 1));
-    for (int y = y0; y <= y1; ++y) {
-        const std::size_t available = RowBytes(src.bpp, src.width) - offset;
-        std::memcpy(&scratch[std::size_t(y - y0) * rowBytes], src.Row(y) + offset, std::min(rowBytes, available));
-    }
+    for (int y = y0; y <= y1; ++y) std::memcpy(&scratch[std::size_t(y - y0) * rowBytes], src.Row(y) + offset, copied);
     Rebase(cols, x0);
     Rebase(rows, y0);
     Surface copy = src;
@@ -69,7 +67,6 @@ bool Stretched(const BlitRequest& r) {
 }  // namespace
 
 void SetBlitPath(BlitPath path) { tPath = path; }
-BlitPath CurrentBlitPath() { return tPath; }
 
 bool Blit(const BlitRequest& r) {
     if (!KnownRop(r.rop) || !KnownFormat(r.dst) || !KnownFormat(r.src)) return false;
@@ -98,23 +95,26 @@ namespace {
 // palette, entries the header does not announce left black.
 Surface DibView(const BITMAPINFO& info, const void* bits, std::array<uint32_t, 256>& palette) {
     const BITMAPINFOHEADER& h = info.bmiHeader;
-    Surface s;
-    s.bpp = h.biBitCount;
-    s.width = h.biWidth;
-    s.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    const std::ptrdiff_t rowBytes = std::ptrdiff_t(RowBytes(s.bpp, s.width));
-    uint8_t* base = static_cast<uint8_t*>(const_cast<void*>(bits));
-    s.stride = h.biHeight < 0 ? rowBytes : -rowBytes;
-    s.top = h.biHeight < 0 ? base : base + (s.height - 1) * rowBytes;
     palette.fill(0);
     for (uint32_t i = 0; i < ColourTableEntries(h); ++i) palette[i] = RgbFromQuad(info.bmiColors[i]);
-    s.palette = palette.data();
-    return s;
+    return DibSurface(static_cast<uint8_t*>(const_cast<void*>(bits)), h.biWidth, h.biHeight, h.biBitCount,
+                      palette.data());
 }
 
 bool HalftoneOn(HDC dc) {
     DeviceContext* d = FindDC(dc);
     return d && d->stretchMode == HALFTONE;
+}
+
+// A request onto dst's surface with the given rectangles, or false when dst is not a DC.
+bool StretchRequest(HDC dst, int x, int y, int cx, int cy, int sx, int sy, int scx, int scy, uint32_t rop,
+                    BlitRequest* r) {
+    if (!SurfaceOf(dst, &r->dst)) return false;
+    r->x = x, r->y = y, r->cx = cx, r->cy = cy;
+    r->sx = sx, r->sy = sy, r->scx = scx, r->scy = scy;
+    r->rop = rop;
+    r->halftone = HalftoneOn(dst);
+    return true;
 }
 
 // Lines of a bitmap in the format info asks for (same bits per pixel: the bitmap's own
@@ -153,21 +153,15 @@ int CopyLines(Bitmap& b, uint32_t start, uint32_t lines, void* bits, BITMAPINFO&
 
 using namespace internal;
 
+// Unscaled, the stretch mode makes no difference: area averaging only runs where something
+// is stretched.
 bool BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, uint32_t rop) {
-    BlitRequest r;
-    if (!SurfaceOf(dst, &r.dst) || !SurfaceOf(src, &r.src)) return false;
-    r.x = x, r.y = y, r.cx = r.scx = cx, r.cy = r.scy = cy;
-    r.sx = sx, r.sy = sy, r.rop = rop;
-    return Blit(r);
+    return StretchBlt(dst, x, y, cx, cy, src, sx, sy, cx, cy, rop);
 }
 
 bool StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy, uint32_t rop) {
     BlitRequest r;
-    if (!SurfaceOf(dst, &r.dst) || !SurfaceOf(src, &r.src)) return false;
-    r.x = x, r.y = y, r.cx = cx, r.cy = cy;
-    r.sx = sx, r.sy = sy, r.scx = scx, r.scy = scy;
-    r.rop = rop;
-    r.halftone = HalftoneOn(dst);
+    if (!StretchRequest(dst, x, y, cx, cy, sx, sy, scx, scy, rop, &r) || !SurfaceOf(src, &r.src)) return false;
     return Blit(r);
 }
 
@@ -176,12 +170,8 @@ int StretchDIBits(HDC dst, int x, int y, int cx, int cy, int sx, int sy, int scx
     if (!bits || !info || usage != DIB_RGB_COLORS || !ValidDibHeader(info->bmiHeader)) return 0;
     thread_local std::array<uint32_t, 256> palette;
     BlitRequest r;
-    if (!SurfaceOf(dst, &r.dst)) return 0;
+    if (!StretchRequest(dst, x, y, cx, cy, sx, sy, scx, scy, rop, &r)) return 0;
     r.src = DibView(*info, bits, palette);
-    r.x = x, r.y = y, r.cx = cx, r.cy = cy;
-    r.sx = sx, r.sy = sy, r.scx = scx, r.scy = scy;
-    r.rop = rop;
-    r.halftone = HalftoneOn(dst);
     if (!Blit(r)) return 0;
     return std::max(1, std::abs(scy));
 }

@@ -49,12 +49,7 @@ using StoreFn = void (*)(uint8_t* row, int x0, const uint32_t* v, int n);
 
 template <typename Op>
 void Store1(uint8_t* row, int x0, const uint32_t* v, int n) {
-    for (int i = 0; i < n; ++i) {
-        const int x = x0 + i;
-        const uint8_t bit = uint8_t(0x80 >> (x & 7));
-        const uint32_t d = (row[x >> 3] & bit) ? 1 : 0;
-        row[x >> 3] = Op::Apply(d, v[i]) & 1 ? uint8_t(row[x >> 3] | bit) : uint8_t(row[x >> 3] & ~bit);
-    }
+    for (int i = 0; i < n; ++i) WriteBit(row, x0 + i, Op::Apply(ReadBit(row, x0 + i), v[i]));
 }
 
 template <typename Op>
@@ -188,7 +183,7 @@ bool CopyPreviousRow(const Surface& dst, int x0, int n, int y) {
 using GatherFn = void (*)(const uint8_t* row, const int* cols, int n, const uint32_t* lut, uint32_t* out);
 
 void Gather1(const uint8_t* row, const int* cols, int n, const uint32_t* lut, uint32_t* out) {
-    for (int i = 0; i < n; ++i) out[i] = lut[(row[cols[i] >> 3] >> (7 - (cols[i] & 7))) & 1];
+    for (int i = 0; i < n; ++i) out[i] = lut[ReadBit(row, cols[i])];
 }
 void Gather8(const uint8_t* row, const int* cols, int n, const uint32_t* lut, uint32_t* out) {
     for (int i = 0; i < n; ++i) out[i] = lut[row[cols[i]]];
@@ -199,10 +194,7 @@ void Gather8Run(const uint8_t* row, const int* cols, int n, const uint32_t* lut,
     for (int i = 0; i < n; ++i) out[i] = lut[p[i]];
 }
 void Gather24(const uint8_t* row, const int* cols, int n, const uint32_t*, uint32_t* out) {
-    for (int i = 0; i < n; ++i) {
-        const uint8_t* p = row + 3 * std::size_t(cols[i]);
-        out[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    }
+    for (int i = 0; i < n; ++i) out[i] = Read24(row, cols[i]);
 }
 void Gather32(const uint8_t* row, const int* cols, int n, const uint32_t*, uint32_t* out) {
     const uint32_t* p = reinterpret_cast<const uint32_t*>(row);
@@ -259,14 +251,13 @@ void SourceRowColours(const Surface& src, int y, int lo, int hi, uint32_t* out) 
     const uint8_t* row = src.Row(y);
     switch (src.bpp) {
         case 1:
-            for (int x = lo; x <= hi; ++x) out[x - lo] = src.palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
+            for (int x = lo; x <= hi; ++x) out[x - lo] = src.palette[ReadBit(row, x)];
             break;
         case 8:
             for (int x = lo; x <= hi; ++x) out[x - lo] = src.palette[row[x]];
             break;
         case 24:
-            for (int x = lo; x <= hi; ++x)
-                out[x - lo] = uint32_t(row[3 * x]) | uint32_t(row[3 * x + 1]) << 8 | uint32_t(row[3 * x + 2]) << 16;
+            for (int x = lo; x <= hi; ++x) out[x - lo] = Read24(row, x);
             break;
         default: {
             const uint32_t* p = reinterpret_cast<const uint32_t*>(row);

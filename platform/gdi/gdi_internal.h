@@ -41,6 +41,9 @@ struct Surface {
 };
 
 std::size_t RowBytes(int bpp, int width);  // padded to 4 bytes
+// The surface over DIB memory of the given header dimensions: bottom-up when height is
+// positive, top-down when negative.
+Surface DibSurface(uint8_t* memory, int width, int height, int bpp, const uint32_t* palette);
 // A header this layer can draw from or make a DIB section of: uncompressed, one plane,
 // 1, 8, 24 or 32 bits per pixel, a positive width and a non-zero height.
 bool ValidDibHeader(const BITMAPINFOHEADER& h);
@@ -49,14 +52,25 @@ uint32_t ColourTableEntries(const BITMAPINFOHEADER& h);
 // Both indexed with equal colour tables, so indices copy as they are.
 bool SamePalette(const Surface& a, const Surface& b);
 
-// Pixels one at a time, for the general blit path, fills and tests: an index for 1 and 8
-// bpp, a colour for 24 and 32 bpp.
+// The packed formats' pixel x of a row: 1 bit with the leftmost pixel in the top bit, and
+// 24 bits as blue, green, red. Shared by the per-pixel access below and the row kernels.
+inline uint32_t ReadBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+inline void WriteBit(uint8_t* row, int x, uint32_t value) {
+    const uint8_t bit = uint8_t(0x80 >> (x & 7));
+    row[x >> 3] = value & 1 ? uint8_t(row[x >> 3] | bit) : uint8_t(row[x >> 3] & ~bit);
+}
+inline uint32_t Read24(const uint8_t* row, int x) {
+    const uint8_t* p = row + 3 * std::size_t(x);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+
+// Pixels one at a time, for the general blit path, fills and outlines: an index for 1 and
+// 8 bpp, a colour for 24 and 32 bpp.
 uint32_t ReadRaw(const Surface& s, int x, int y);
 void WriteRaw(const Surface& s, int x, int y, uint32_t value);
 uint32_t ReadColour(const Surface& s, int x, int y);  // through the palette when indexed
-// The palette index nearest to rgb (squared distance, lowest index on a tie).
-uint32_t NearestIndex(const uint32_t* palette, int size, uint32_t rgb);
-// What a colour becomes in a target: itself, or the nearest palette index.
+// What a colour becomes in a target: itself, or the palette index nearest to it (squared
+// distance, lowest index on a tie).
 uint32_t TargetValueOfColour(const Surface& target, uint32_t rgb);
 
 // Fills the rectangle (clipped to the surface) with a colour.
@@ -162,7 +176,6 @@ inline uint32_t RowAverage(uint32_t shares) { return (shares + 128) >> 8; }
 // tests compare them with.
 enum class BlitPath { Fast, General };
 void SetBlitPath(BlitPath path);
-BlitPath CurrentBlitPath();
 
 // The two implementations behind Blit; both take an already clipped, overlap-free request.
 struct BlitJob {

@@ -2,6 +2,7 @@
 //
 // Handles are never reused, so a deleted handle stays invalid for good. Stock objects live
 // in the table from the start and are not counted as live.
+#include <algorithm>
 #include <map>
 #include <new>
 #include <variant>
@@ -62,17 +63,25 @@ HDC NewDC(bool screen) {
     return table().Add(dc);
 }
 
-// Deselects what a DC holds, so that its bitmap and brush may be deleted afterwards.
-void ReleaseSelections(DeviceContext& dc) {
-    if (Bitmap* b = table().Find<Bitmap>(dc.bitmap); b && !b->stock) b->selectedInto = 0;
-    if (Brush* b = table().Find<Brush>(dc.brush); b && b->selections > 0) --b->selections;
+// What a DC lets go of, so that the bitmap or brush may be deleted afterwards.
+void DeselectBitmap(HBITMAP bitmap) {
+    if (Bitmap* b = table().Find<Bitmap>(bitmap); b && !b->stock) b->selectedInto = 0;
+}
+void DeselectBrush(HBRUSH brush) {
+    if (Brush* b = table().Find<Brush>(brush); b && b->selections > 0) --b->selections;
+}
+
+void DestroyDC(HDC handle, const DeviceContext& dc) {
+    DeselectBitmap(dc.bitmap);
+    DeselectBrush(dc.brush);
+    table().objects.erase(handle);
 }
 
 HGDIOBJ SelectBitmap(HDC handle, DeviceContext& dc, HBITMAP bitmap, Bitmap& b) {
     if (dc.bitmap == 0) return 0;  // a DC over caller memory draws there and nowhere else
     if (!b.stock && b.selectedInto != 0 && b.selectedInto != handle) return 0;
     const HBITMAP previous = dc.bitmap;
-    if (Bitmap* old = table().Find<Bitmap>(previous); old && !old->stock) old->selectedInto = 0;
+    DeselectBitmap(previous);
     if (!b.stock) b.selectedInto = handle;
     dc.bitmap = bitmap;
     return previous;
@@ -80,7 +89,7 @@ HGDIOBJ SelectBitmap(HDC handle, DeviceContext& dc, HBITMAP bitmap, Bitmap& b) {
 
 HGDIOBJ SelectBrush(DeviceContext& dc, HBRUSH brush, Brush& b) {
     const HBRUSH previous = dc.brush;
-    if (Brush* old = table().Find<Brush>(previous); old && old->selections > 0) --old->selections;
+    DeselectBrush(previous);
     ++b.selections;
     dc.brush = brush;
     return previous;
@@ -93,20 +102,20 @@ Bitmap* SelectedDib(HDC dc) {
     return b && !b->stock ? b : nullptr;
 }
 
+// The indexed DIB selected into dc and how many of count entries from start its colour
+// table holds; 0 entries when there is none or start lies beyond it.
+uint32_t ColourTableSpan(HDC dc, uint32_t start, uint32_t count, Bitmap** bitmap) {
+    Bitmap* b = SelectedDib(dc);
+    if (!b || b->bpp > 8) return 0;
+    const uint32_t size = uint32_t(PaletteSizeFor(b->bpp));
+    if (start >= size) return 0;
+    *bitmap = b;
+    return std::min(count, size - start);
+}
+
 }  // namespace
 
-Surface Bitmap::View() {
-    Surface s;
-    const std::ptrdiff_t rowBytes = std::ptrdiff_t(RowBytes(bpp, width));
-    const int rows = height < 0 ? -height : height;
-    s.width = width;
-    s.height = rows;
-    s.bpp = bpp;
-    s.palette = palette.data();
-    s.stride = height < 0 ? rowBytes : -rowBytes;
-    s.top = height < 0 ? memory.data() : memory.data() + (rows - 1) * rowBytes;
-    return s;
-}
+Surface Bitmap::View() { return DibSurface(memory.data(), width, height, bpp, palette.data()); }
 
 DeviceContext* FindDC(HDC dc) { return table().Find<DeviceContext>(dc); }
 Bitmap* FindBitmap(HBITMAP bitmap) { return table().Find<Bitmap>(bitmap); }
@@ -130,8 +139,7 @@ HDC CreateScreenDC() { return NewDC(true); }
 bool ReleaseScreenDC(HDC dc) {
     DeviceContext* d = FindDC(dc);
     if (!d || !d->screen) return false;
-    ReleaseSelections(*d);
-    table().objects.erase(dc);
+    DestroyDC(dc, *d);
     return true;
 }
 
@@ -147,8 +155,7 @@ HDC CreateCompatibleDC(HDC reference) {
 bool DeleteDC(HDC dc) {
     DeviceContext* d = FindDC(dc);
     if (!d || d->screen) return false;
-    ReleaseSelections(*d);
-    table().objects.erase(dc);
+    DestroyDC(dc, *d);
     return true;
 }
 
@@ -205,21 +212,15 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** 
 }
 
 uint32_t SetDIBColorTable(HDC dc, uint32_t start, uint32_t count, const RGBQUAD* colors) {
-    Bitmap* b = SelectedDib(dc);
-    if (!b || !colors || b->bpp > 8) return 0;
-    const uint32_t size = uint32_t(PaletteSizeFor(b->bpp));
-    if (start >= size) return 0;
-    const uint32_t n = std::min(count, size - start);
+    Bitmap* b = nullptr;
+    const uint32_t n = colors ? ColourTableSpan(dc, start, count, &b) : 0;
     for (uint32_t i = 0; i < n; ++i) b->palette[start + i] = RgbFromQuad(colors[i]);
     return n;
 }
 
 uint32_t GetDIBColorTable(HDC dc, uint32_t start, uint32_t count, RGBQUAD* colors) {
-    Bitmap* b = SelectedDib(dc);
-    if (!b || !colors || b->bpp > 8) return 0;
-    const uint32_t size = uint32_t(PaletteSizeFor(b->bpp));
-    if (start >= size) return 0;
-    const uint32_t n = std::min(count, size - start);
+    Bitmap* b = nullptr;
+    const uint32_t n = colors ? ColourTableSpan(dc, start, count, &b) : 0;
     for (uint32_t i = 0; i < n; ++i) colors[i] = QuadFromRgb(b->palette[start + i]);
     return n;
 }

@@ -16,6 +16,18 @@ const uint8_t* Surface::MemoryEnd() const {
 
 std::size_t RowBytes(int bpp, int width) { return ((std::size_t(bpp) * std::size_t(width) + 31) / 32) * 4; }
 
+Surface DibSurface(uint8_t* memory, int width, int height, int bpp, const uint32_t* palette) {
+    Surface s;
+    const std::ptrdiff_t rowBytes = std::ptrdiff_t(RowBytes(bpp, width));
+    s.width = width;
+    s.height = height < 0 ? -height : height;
+    s.bpp = bpp;
+    s.palette = palette;
+    s.stride = height < 0 ? rowBytes : -rowBytes;
+    s.top = height < 0 ? memory : memory + (s.height - 1) * rowBytes;
+    return s;
+}
+
 bool ValidDibHeader(const BITMAPINFOHEADER& h) {
     const int bpp = h.biBitCount;
     return h.biWidth > 0 && h.biHeight != 0 && h.biHeight != INT32_MIN && h.biPlanes == 1 &&
@@ -36,11 +48,11 @@ uint32_t ReadRaw(const Surface& s, int x, int y) {
     const uint8_t* row = s.Row(y);
     switch (s.bpp) {
         case 1:
-            return (row[x >> 3] >> (7 - (x & 7))) & 1;
+            return ReadBit(row, x);
         case 8:
             return row[x];
         case 24:
-            return uint32_t(row[3 * x]) | uint32_t(row[3 * x + 1]) << 8 | uint32_t(row[3 * x + 2]) << 16;
+            return Read24(row, x);
         default: {
             uint32_t v;
             std::memcpy(&v, row + 4 * std::size_t(x), 4);
@@ -52,11 +64,9 @@ uint32_t ReadRaw(const Surface& s, int x, int y) {
 void WriteRaw(const Surface& s, int x, int y, uint32_t value) {
     uint8_t* row = s.Row(y);
     switch (s.bpp) {
-        case 1: {
-            const uint8_t bit = uint8_t(0x80 >> (x & 7));
-            row[x >> 3] = value & 1 ? uint8_t(row[x >> 3] | bit) : uint8_t(row[x >> 3] & ~bit);
+        case 1:
+            WriteBit(row, x, value);
             break;
-        }
         case 8:
             row[x] = uint8_t(value);
             break;
@@ -76,6 +86,8 @@ uint32_t ReadColour(const Surface& s, int x, int y) {
     return s.bpp <= 8 ? s.palette[raw] : raw;
 }
 
+namespace {
+
 uint32_t NearestIndex(const uint32_t* palette, int size, uint32_t rgb) {
     uint32_t best = 0;
     int bestDistance = 1 << 30;
@@ -91,6 +103,8 @@ uint32_t NearestIndex(const uint32_t* palette, int size, uint32_t rgb) {
     }
     return best;
 }
+
+}  // namespace
 
 uint32_t TargetValueOfColour(const Surface& target, uint32_t rgb) {
     return target.bpp <= 8 ? NearestIndex(target.palette, target.PaletteSize(), rgb) : rgb;

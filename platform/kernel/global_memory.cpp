@@ -27,6 +27,12 @@ BlockTable& Table() {
     return table;
 }
 
+// The block of a handle, nullptr for 0 or a freed handle; the caller holds the table's lock.
+Block* Find(BlockTable& t, HGLOBAL handle) {
+    auto it = t.blocks.find(handle);
+    return it == t.blocks.end() ? nullptr : &it->second;
+}
+
 }  // namespace
 
 HGLOBAL GlobalAlloc(uint32_t flags, std::size_t bytes) {
@@ -49,18 +55,18 @@ HGLOBAL GlobalAlloc(uint32_t flags, std::size_t bytes) {
 void* GlobalLock(HGLOBAL block) {
     BlockTable& t = Table();
     std::lock_guard lock(t.mutex);
-    auto it = t.blocks.find(block);
-    if (it == t.blocks.end() || it->second.bytes.empty()) return nullptr;
-    ++it->second.locks;
-    return it->second.bytes.data();
+    Block* b = Find(t, block);
+    if (!b || b->bytes.empty()) return nullptr;
+    ++b->locks;
+    return b->bytes.data();
 }
 
 bool GlobalUnlock(HGLOBAL block) {
     BlockTable& t = Table();
     std::lock_guard lock(t.mutex);
-    auto it = t.blocks.find(block);
-    if (it == t.blocks.end() || it->second.locks == 0) return false;
-    return --it->second.locks != 0;
+    Block* b = Find(t, block);
+    if (!b || b->locks == 0) return false;
+    return --b->locks != 0;
 }
 
 HGLOBAL GlobalFree(HGLOBAL block) {
@@ -72,8 +78,8 @@ HGLOBAL GlobalFree(HGLOBAL block) {
 std::size_t GlobalSize(HGLOBAL block) {
     BlockTable& t = Table();
     std::lock_guard lock(t.mutex);
-    auto it = t.blocks.find(block);
-    return it == t.blocks.end() ? 0 : it->second.bytes.size();
+    const Block* b = Find(t, block);
+    return b ? b->bytes.size() : 0;
 }
 
 void RtlMoveMemory(void* dst, const void* src, std::size_t bytes) {

@@ -31,8 +31,7 @@ struct CodeRange {
 struct VirtualState {
     std::mutex mutex;
     std::map<uintptr_t, VirtualBlock> blocks;
-    std::vector<CodeRange> codeRanges;  // cache of the executable mappings
-    bool codeRangesRead = false;
+    std::vector<CodeRange> codeRanges;  // cache of the executable mappings; empty until read
 };
 
 VirtualState& State() {
@@ -95,10 +94,7 @@ bool InCodeRanges(const std::vector<CodeRange>& ranges, uintptr_t address) {
 
 // Our own blocks change protection or disappear: the cached ranges may then claim memory
 // that is no longer executable, so they are read afresh at the next check.
-void ForgetCodeRanges(VirtualState& s) {
-    s.codeRanges.clear();
-    s.codeRangesRead = false;
-}
+void ForgetCodeRanges(VirtualState& s) { s.codeRanges.clear(); }
 
 }  // namespace
 
@@ -148,10 +144,9 @@ bool IsBadCodePtr(const void* address) {
     if (address == nullptr) return true;
     VirtualState& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.codeRangesRead && InCodeRanges(s.codeRanges, uintptr_t(address))) return false;
+    if (InCodeRanges(s.codeRanges, uintptr_t(address))) return false;
     // A miss may be code that appeared since the last read (a new code block, a library).
     s.codeRanges = ReadCodeRanges();
-    s.codeRangesRead = true;
     return !InCodeRanges(s.codeRanges, uintptr_t(address));
 }
 

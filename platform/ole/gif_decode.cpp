@@ -16,14 +16,14 @@ namespace ole {
 
 namespace {
 
+constexpr std::size_t kSignatureLength = 6;  // "GIF" and the version
+
 // giflib reads image data a whole sub-block at a time and drops a sub-block that is cut
 // short, with every row it holds. Once the image data has begun, every one-byte read is a
 // sub-block length (giflib reads the length, then the block): the reader cuts a length down
 // to what the file still holds and reads a terminator past its end. giflib then decodes every
 // whole code that arrived before it reports the early end, so the rows decoded before the
 // damage are kept and the rest stay index 0.
-constexpr std::size_t kSignatureLength = 6;
-
 struct MemoryReader {
     std::span<const uint8_t> bytes;
     std::size_t pos = 0;

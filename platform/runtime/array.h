@@ -33,7 +33,6 @@ public:
 
     bool HasStorage() const { return dims_ != 0; }
     int Dims() const { return dims_; }
-    static constexpr std::size_t ElementSize() { return sizeof(T); }
     std::size_t Count() const { return data_.size(); }
 
     int32_t LBound(int dim = 1) const { return bound(dim).lb; }
@@ -122,6 +121,7 @@ private:
         friend bool operator==(const Bounds&, const Bounds&) = default;
     };
 
+    [[noreturn]] static void OutOfMemory() { throw RuntimeError(kErrOutOfMemory, "", "Out of memory"); }
     static Bounds checked(int32_t lb, int32_t ub) {
         if (ub < lb) RaiseSubscript();
         return {lb, ub};
@@ -130,17 +130,16 @@ private:
     // and must not wrap round to a small one that the bounds would then overrun.
     static std::size_t product(const Bounds& b1, const Bounds& b2) {
         std::size_t n;
-        if (__builtin_mul_overflow(std::size_t(b1.count()), std::size_t(b2.count()), &n))
-            throw RuntimeError(kErrOutOfMemory, "", "Out of memory");
+        if (__builtin_mul_overflow(std::size_t(b1.count()), std::size_t(b2.count()), &n)) OutOfMemory();
         return n;
     }
     static void allocate(std::vector<T>& v, std::size_t n) {
         try {
             v.resize(n);
         } catch (const std::bad_alloc&) {
-            throw RuntimeError(kErrOutOfMemory, "", "Out of memory");
+            OutOfMemory();
         } catch (const std::length_error&) {
-            throw RuntimeError(kErrOutOfMemory, "", "Out of memory");
+            OutOfMemory();
         }
     }
     const Bounds& bound(int dim) const {

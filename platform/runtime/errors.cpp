@@ -9,6 +9,9 @@ RuntimeError::RuntimeError(int32_t number, std::string source, std::string descr
 void RaiseOverflow() { throw RuntimeError(kErrOverflow, "", "Overflow"); }
 void RaiseSubscript() { throw RuntimeError(kErrSubscript, "", "Subscript out of range"); }
 void RaiseTypeMismatch() { throw RuntimeError(kErrTypeMismatch, "", "Type mismatch"); }
+void RaiseInvalidPropertyValue(const std::string& member) {
+    throw RuntimeError(380, member, "Invalid property value");
+}
 void RaiseEndOfFile() { throw RuntimeError(kErrEndOfFile, "ReadGifFile", "End of File"); }
 void RaiseNotSupported(const std::string& member) {
     throw RuntimeError(kErrNotSupported, member, member + " is not available in this build");

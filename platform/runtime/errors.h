@@ -40,6 +40,8 @@ private:
 [[noreturn]] void RaiseOverflow();
 [[noreturn]] void RaiseSubscript();
 [[noreturn]] void RaiseTypeMismatch();
+// Error 380 from `member`: a value the property does not take.
+[[noreturn]] void RaiseInvalidPropertyValue(const std::string& member);
 // What the GIF readers raise when the data ends: error 53 from "ReadGifFile".
 [[noreturn]] void RaiseEndOfFile();
 // A member whose behaviour this build does not provide.

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "platform/runtime/variant.h"
 
@@ -14,12 +13,6 @@ namespace rt {
 struct EventArg {
     Variant value;
     bool byRef = false;
-};
-
-// A recorded or delivered event: its number and its arguments as the handler left them.
-struct RaisedEvent {
-    int32_t number = 0;
-    std::vector<EventArg> args;
 };
 
 class EventSink {

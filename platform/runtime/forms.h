@@ -309,6 +309,8 @@ public:
 
 private:
     float ToPixels(float value, int16_t unit) const;
+    // A length in pixels in the control's own scale units.
+    float InScaleUnits(float px) const;
     void ReleaseDC();
     void Create(const ControlDesign& design);
 
@@ -317,7 +319,6 @@ private:
     HWND timerWindow_ = 0;
     HDC dc_ = 0;
     std::vector<uint32_t> scratch_;  // drawing surface while the control is not wholly on the buffer
-    display::Rect dcRect_{};
     const uint32_t* dcBuffer_ = nullptr;  // the back buffer the DC was made on
     bool dcOnScratch_ = false;
     int16_t scaleMode_ = 1, drawStyle_ = 0, backStyle_ = 0, mousePointer_ = 0;
@@ -372,7 +373,6 @@ public:
     // Invalidates rect and composes at once (a control's Refresh).
     void ComposeNow(const display::Rect& rect);
     void DestroyControls();
-    uint32_t BackColorRgb() const;
 
 private:
     template <typename T>
@@ -446,6 +446,11 @@ public:
 
 private:
     void Reap();
+    // Hands every loaded form to Reap at once, none of them told.
+    void DropForms();
+    // Dispatches input (waiting up to waitMs for the first), runs due timers, then shows
+    // what changed.
+    void Pump(int64_t waitMs);
     void EndAfterError(const std::string& message);
     void Dispatch(const display::InputEvent& event);
 

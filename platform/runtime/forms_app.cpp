@@ -35,8 +35,7 @@ Application::Application(display::Backend& backend)
 }
 
 Application::~Application() {
-    for (auto& f : forms_) unloaded_.push_back(std::move(f));
-    forms_.clear();
+    DropForms();
     Reap();
     if (g_current == this) g_current = nullptr;
 }
@@ -77,6 +76,10 @@ void Application::EndAfterError(const std::string& message) {
     user::MessageBox(0, message, caption, user::MB_OK | user::MB_ICONERROR);
     exitCode_ = 1;
     // The program ends at once: no form hears about it.
+    DropForms();
+}
+
+void Application::DropForms() {
     for (auto& f : forms_) unloaded_.push_back(std::move(f));
     forms_.clear();
 }
@@ -119,23 +122,20 @@ void Application::Flush() {
     if (depth_ == 0) Reap();
 }
 
-void Application::DoEvents() {
+void Application::Pump(int64_t waitMs) {
     display::InputEvent event;
-    while (!Ended() && backend_.NextInput(0, event)) Dispatch(event);
+    if (!Ended() && backend_.NextInput(waitMs, event)) {
+        Dispatch(event);
+        while (!Ended() && backend_.NextInput(0, event)) Dispatch(event);
+    }
     if (!Ended()) user::DoEvents();
     Flush();
 }
 
+void Application::DoEvents() { Pump(0); }
+
 int Application::Run() {
-    while (!Ended()) {
-        display::InputEvent event;
-        if (backend_.NextInput(user::MsUntilNextTimer(), event)) {
-            Dispatch(event);
-            while (!Ended() && backend_.NextInput(0, event)) Dispatch(event);
-        }
-        if (!Ended()) user::DoEvents();
-        Flush();
-    }
+    while (!Ended()) Pump(user::MsUntilNextTimer());
     Reap();
     backend_.Close();
     return exitCode_;

@@ -78,7 +78,7 @@ Control::Control(Form& form, const ControlDesign& design)
 Control::~Control() = default;
 
 void Control::Move(float left, float top, float width, float height) {
-    if (width < 0 || height < 0) throw rt::RuntimeError(380, name_, "Invalid property value");
+    if (width < 0 || height < 0) rt::RaiseInvalidPropertyValue(name_);
     Invalidate();
     left_ = left, top_ = top, width_ = width, height_ = height;
     Invalidate();
@@ -124,7 +124,7 @@ void Timer::Disarm() {
 }
 
 void Timer::SetInterval(int32_t ms) {
-    if (ms < 0 || ms > 65535) throw rt::RuntimeError(380, Name(), "Invalid property value");
+    if (ms < 0 || ms > 65535) rt::RaiseInvalidPropertyValue(Name());
     interval_ = ms;
     Arm();
 }

@@ -118,8 +118,6 @@ void Form::DestroyControls() {
 // ---- Drawing ----
 void Form::Invalidate(const display::Rect& rect) { dirty_ = display::Union(dirty_, rect); }
 
-uint32_t Form::BackColorRgb() const { return paint::OleToRgb(backColor_); }
-
 void Form::Compose() {
     if (composing_ || destroyed_) return;
     const display::Rect buffer{0, 0, app_.BufferWidth(), app_.BufferHeight()};
@@ -133,7 +131,7 @@ void Form::Compose() {
     FlagScope scope(composing_);
     const display::Surface back = app_.BackBuffer();
     PaintContext context{back.pixels, buffer.w, buffer.h, back.stride, d};
-    paint::Fill(context, d, BackColorRgb());
+    paint::Fill(context, d, paint::OleToRgb(backColor_));
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
         Control& c = **it;
         if (c.Visible() && c.HasArea() && !display::Intersect(d, c.PixelRect()).Empty()) c.Paint(context);

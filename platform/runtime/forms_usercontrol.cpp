@@ -11,10 +11,6 @@
 namespace forms {
 namespace {
 
-[[noreturn]] void InvalidValue(const std::string& member) {
-    throw rt::RuntimeError(380, member, "Invalid property value");
-}
-
 [[noreturn]] void NoSuchMember(const std::string& member) {
     throw rt::RuntimeError(438, member, "Object doesn't support this property or method");
 }
@@ -51,18 +47,16 @@ void UserControlSite::Destroy() {
 // ---- Size and units ----
 void UserControlSite::Move(float left, float top, float width, float height) {
     Control::Move(left, top, width, height);
+    // Every change of the area comes through here, so a DC always covers the current one.
     ReleaseDC();
 }
 
-float UserControlSite::ScaleWidth() {
-    float px = float(PixelRect().w);
+float UserControlSite::InScaleUnits(float px) const {
     return scaleMode_ == rt::kUnitPixels ? px : px * kTwipsPerPixel;
 }
 
-float UserControlSite::ScaleHeight() {
-    float px = float(PixelRect().h);
-    return scaleMode_ == rt::kUnitPixels ? px : px * kTwipsPerPixel;
-}
+float UserControlSite::ScaleWidth() { return InScaleUnits(float(PixelRect().w)); }
+float UserControlSite::ScaleHeight() { return InScaleUnits(float(PixelRect().h)); }
 
 float UserControlSite::ToPixels(float value, int16_t unit) const {
     switch (unit) {
@@ -114,7 +108,6 @@ HDC UserControlSite::hDC() {
     if (dc_) return dc_;
     display::Rect r = PixelRect();
     const display::Rect buffer{0, 0, form_.App().BufferWidth(), form_.App().BufferHeight()};
-    dcRect_ = r;
     dcBuffer_ = back.pixels;
     int w = std::max(r.w, 1), h = std::max(r.h, 1);
     dcOnScratch_ = display::Intersect(r, buffer) != r || r.Empty();
@@ -141,7 +134,6 @@ void UserControlSite::Paint(PaintContext& context) {
     if (!instance_) return;
     display::Rect r = PixelRect();
     if (backStyle_ == 1) paint::Fill(context, r, paint::OleToRgb(backColor_));
-    if (dc_ && dcRect_ != r) ReleaseDC();
     instance_->UserControl_Paint();
     if (!dcOnScratch_ || scratch_.empty()) return;
     const display::Rect shown = display::Intersect(r, context.clip);
@@ -151,22 +143,22 @@ void UserControlSite::Paint(PaintContext& context) {
 }
 
 void UserControlSite::SetBackColor(int32_t oleColor) {
-    if ((uint32_t(oleColor) & 0x80000000u) && (uint32_t(oleColor) & 0x7FFFFF00u)) InvalidValue("BackColor");
+    if ((uint32_t(oleColor) & 0x80000000u) && (uint32_t(oleColor) & 0x7FFFFF00u)) rt::RaiseInvalidPropertyValue("BackColor");
     backColor_ = oleColor;
 }
 
 void UserControlSite::SetBackStyle(int16_t style) {
-    if (style != 0 && style != 1) InvalidValue("BackStyle");
+    if (style != 0 && style != 1) rt::RaiseInvalidPropertyValue("BackStyle");
     backStyle_ = style;
 }
 
 void UserControlSite::SetMouseIcon(const rt::ObjectRef& picture) {
-    if (picture && !std::dynamic_pointer_cast<ole::IPicture>(picture)) InvalidValue("MouseIcon");
+    if (picture && !std::dynamic_pointer_cast<ole::IPicture>(picture)) rt::RaiseInvalidPropertyValue("MouseIcon");
     mouseIcon_ = picture;
 }
 
 void UserControlSite::SetMousePointer(int16_t pointer) {
-    if ((pointer < 0 || pointer > 15) && pointer != 99) InvalidValue("MousePointer");
+    if ((pointer < 0 || pointer > 15) && pointer != 99) rt::RaiseInvalidPropertyValue("MousePointer");
     mousePointer_ = pointer;
 }
 

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-using HANDLE_T = uintptr_t;
 using HGDIOBJ = uintptr_t;
 using HDC = uintptr_t;
 using HBITMAP = uintptr_t;

@@ -116,43 +116,24 @@ void WritePayload(Writer& w, const Variant& v) {
     w.bytes(p.out.data(), p.out.size());
 }
 
+// A fixed-size scalar stored as its own bytes; any other payload length is not one.
+template <typename T>
+T ReadScalar(std::span<const uint8_t> payload) {
+    if (payload.size() != sizeof(T)) RaiseTypeMismatch();
+    T v;
+    std::memcpy(&v, payload.data(), sizeof(T));
+    return v;
+}
+
 Variant ReadPayload(uint32_t tag, std::span<const uint8_t> payload) {
     Reader r{payload};
-    auto fixed = [&](std::size_t n) {
-        if (payload.size() != n) RaiseTypeMismatch();
-    };
     switch (tag) {
     case kEmpty: return Empty{};
-    case kInt16: {
-        fixed(2);
-        int16_t v;
-        std::memcpy(&v, payload.data(), 2);
-        return v;
-    }
-    case kInt32: {
-        fixed(4);
-        int32_t v;
-        std::memcpy(&v, payload.data(), 4);
-        return v;
-    }
-    case kSingle: {
-        fixed(4);
-        float v;
-        std::memcpy(&v, payload.data(), 4);
-        return v;
-    }
-    case kDouble: {
-        fixed(8);
-        double v;
-        std::memcpy(&v, payload.data(), 8);
-        return v;
-    }
-    case kBool: {
-        fixed(2);
-        int16_t v;
-        std::memcpy(&v, payload.data(), 2);
-        return Bool16::FromRaw(v);
-    }
+    case kInt16: return ReadScalar<int16_t>(payload);
+    case kInt32: return ReadScalar<int32_t>(payload);
+    case kSingle: return ReadScalar<float>(payload);
+    case kDouble: return ReadScalar<double>(payload);
+    case kBool: return Bool16::FromRaw(ReadScalar<int16_t>(payload));
     case kText: return std::string(payload.begin(), payload.end());
     case kBytes: {
         uint32_t dims = r.u32();

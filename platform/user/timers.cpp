@@ -82,6 +82,9 @@ struct DueTimer {
     TimerKey key;
 };
 
+// Earlier due time first; among equal due times, the one armed first.
+bool FiresBefore(const DueTimer& a, const DueTimer& b) { return std::tie(a.due, a.serial) < std::tie(b.due, b.serial); }
+
 // Fires the timer if it is still the one that was found due; true when it fired.
 bool FireIfCurrent(const DueTimer& d, uint64_t now) {
     TimerState& s = State();
@@ -98,22 +101,22 @@ bool FireIfCurrent(const DueTimer& d, uint64_t now) {
     return true;
 }
 
-// Timers due at `now`, earliest first; among equal due times, the one armed first.
+// Timers due at `now`, in firing order.
 std::vector<DueTimer> DueAt(uint64_t now) {
     std::vector<DueTimer> due;
     for (const auto& [key, t] : State().timers)
         if (t.due <= now) due.push_back({t.due, t.serial, key});
-    std::sort(due.begin(), due.end(),
-              [](const DueTimer& a, const DueTimer& b) { return std::tie(a.due, a.serial) < std::tie(b.due, b.serial); });
+    std::sort(due.begin(), due.end(), FiresBefore);
     return due;
 }
 
-// The earliest timer due at or before `limit`, if any.
+// The first timer to fire among those due at or before `limit`, if any.
 bool EarliestDue(uint64_t limit, DueTimer& out) {
     bool found = false;
     for (const auto& [key, t] : State().timers) {
-        if (t.due > limit) continue;
-        if (!found || std::tie(t.due, t.serial) < std::tie(out.due, out.serial)) out = {t.due, t.serial, key};
+        const DueTimer candidate{t.due, t.serial, key};
+        if (t.due > limit || (found && !FiresBefore(candidate, out))) continue;
+        out = candidate;
         found = true;
     }
     return found;
@@ -178,11 +181,10 @@ void AdvanceClock(uint64_t ms) {
 }
 
 int64_t MsUntilNextTimer() {
-    TimerState& s = State();
-    if (s.timers.empty()) return -1;
-    uint64_t now = Now(), earliest = UINT64_MAX;
-    for (const auto& entry : s.timers) earliest = std::min(earliest, entry.second.due);
-    return earliest <= now ? 0 : int64_t(earliest - now);
+    DueTimer next{};
+    if (!EarliestDue(UINT64_MAX, next)) return -1;
+    const uint64_t now = Now();
+    return next.due <= now ? 0 : int64_t(next.due - now);
 }
 
 }  // namespace user

@@ -272,6 +272,10 @@ InputEvent ButtonEvent(const SDL_MouseButtonEvent& b) {
             b.y};
 }
 
+InputEvent MotionEvent(const SDL_MouseMotionEvent& m) {
+    return {InputEvent::MouseMove, 0, ShiftState(uint16_t(SDL_GetModState())), Buttons(m.state), m.x, m.y};
+}
+
 }  // namespace
 
 bool SdlBackend::NextInput(int64_t timeoutMs, InputEvent& event) {
@@ -301,8 +305,7 @@ bool SdlBackend::Translate(const void* sdlEvent, InputEvent& event) {
             if (e.motion.x == state_->pointerX && e.motion.y == state_->pointerY) return false;
             state_->pointerX = e.motion.x;
             state_->pointerY = e.motion.y;
-            event = {InputEvent::MouseMove,   0,          ShiftState(uint16_t(SDL_GetModState())),
-                     Buttons(e.motion.state), e.motion.x, e.motion.y};
+            event = MotionEvent(e.motion);
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -329,12 +332,12 @@ void SdlBackend::Close() {
         s.drawsIntoTexture = false;
         s.texturePixels = nullptr;
     }
-    if (state_->texture) SDL_DestroyTexture(state_->texture);
-    if (state_->renderer) SDL_DestroyRenderer(state_->renderer);
-    if (state_->window) SDL_DestroyWindow(state_->window);
-    state_->texture = nullptr;
-    state_->renderer = nullptr;
-    state_->window = nullptr;
+    if (s.texture) SDL_DestroyTexture(s.texture);
+    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.window) SDL_DestroyWindow(s.window);
+    s.texture = nullptr;
+    s.renderer = nullptr;
+    s.window = nullptr;
 }
 
 }  // namespace display
