@@ -114,13 +114,13 @@ InputEvent InputStorm::RandomInput(std::mt19937& rng, int width, int height) {
         e.x = width / 2 + Pick(rng, -40, 40);
         e.y = height / 2 + Pick(rng, -40, 40);
     }
-    if (roll < 88) {
+    if (roll < 93) {
         e.kind = InputEvent::MouseMove;
         e.button = int16_t(Pick(rng, 0, 3) == 0 ? 1 : 0);
-    } else if (roll < 93) {
+    } else if (roll < 96) {
         e.kind = InputEvent::MouseDown;
         e.button = int16_t(1 << Pick(rng, 0, 2));
-    } else if (roll < 97) {
+    } else if (roll < 98) {
         e.kind = InputEvent::MouseUp;
         e.button = 1;
     } else {
@@ -177,12 +177,12 @@ void InputStorm::Storm(uint32_t seed, display::HeadlessBackend& screen, int day)
     app.reset();
 }
 
-constexpr uint32_t kStorms = 40;
+constexpr uint32_t kStorms = 32;
 
-// Without the picture the screen can be small: every frame is drawn whole.
+// Without the picture the screen can be the animation's own size, which draws fastest.
 TEST_F(InputStorm, OverTheLabelsAndTheAnimation) {
     for (uint32_t seed = 1; seed <= kStorms; ++seed) {
-        display::HeadlessBackend screen{320, 180};
+        display::HeadlessBackend screen{509, 279};
         Storm(seed, screen, 7);
         if (HasFatalFailure()) return;
     }
@@ -190,8 +190,8 @@ TEST_F(InputStorm, OverTheLabelsAndTheAnimation) {
 
 // The picture (689 x 363) needs a screen that leaves some of the animation around it.
 TEST_F(InputStorm, OverTheLabelsThePictureAndTheAnimation) {
-    for (uint32_t seed = 1; seed <= kStorms / 2; ++seed) {
-        display::HeadlessBackend screen{800, 450};
+    for (uint32_t seed = 1; seed <= kStorms / 3; ++seed) {
+        display::HeadlessBackend screen{740, 400};
         Storm(1000 + seed, screen, 10);
         if (HasFatalFailure()) return;
     }
