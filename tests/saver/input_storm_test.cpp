@@ -12,6 +12,7 @@
 #include "platform/runtime/forms.h"
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
+#include "saver/window_fixture.h"
 #include "saver_window/quorl.h"
 
 namespace {
@@ -73,32 +74,12 @@ private:
 
 int Pick(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
-class InputStorm : public ::testing::Test {
+class InputStorm : public saver_test::WindowTest {
 protected:
-    void SetUp() override {
-        user::SetClock(&clock);
-        forms::SetDateTimeSource([this] { return now; });
-        cursorAtStart = user::CursorDisplayCount();
-        objectsAtStart = gdi::LiveObjectCount();
-    }
-    void TearDown() override {
-        window.reset();
-        app.reset();
-        while (user::CursorDisplayCount() < cursorAtStart) user::ShowCursor(true);
-        forms::SetDateTimeSource({});
-        user::SetClock(nullptr);
-    }
 
     // One storm on the given screen on the given day of the month.
     void Storm(uint32_t seed, display::HeadlessBackend& screen, int day);
     static InputEvent RandomInput(std::mt19937& rng, int width, int height);
-
-    user::ManualClock clock;
-    forms::DateTime now{2026, 3, 7, 9, 5, 3};
-    std::unique_ptr<forms::Application> app;
-    std::unique_ptr<quorl::Quorl> window;
-    int cursorAtStart = 0;
-    std::size_t objectsAtStart = 0;
 };
 
 InputEvent InputStorm::RandomInput(std::mt19937& rng, int width, int height) {

@@ -14,28 +14,15 @@
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
 #include "support/testable_control.h"
+#include "saver/window_fixture.h"
 
 namespace {
 
 constexpr int kScreenW = 1920, kScreenH = 1080;
 constexpr float kTwipsW = kScreenW * 15.0f, kTwipsH = kScreenH * 15.0f;
 
-class QuorlWindow : public ::testing::Test {
+class QuorlWindow : public saver_test::WindowTest {
 protected:
-    void SetUp() override {
-        user::SetClock(&clock);
-        forms::SetDateTimeSource([this] { return now; });
-        cursorAtStart = user::CursorDisplayCount();
-        objectsAtStart = gdi::LiveObjectCount();
-    }
-    void TearDown() override {
-        window.reset();
-        app.reset();
-        // A test that ends with the window still open leaves the cursor lowered.
-        while (user::CursorDisplayCount() < cursorAtStart) user::ShowCursor(true);
-        forms::SetDateTimeSource({});
-        user::SetClock(nullptr);
-    }
     void Start() {
         app = std::make_unique<forms::Application>(*screen);
         window = quorl::Start(*app);
@@ -58,17 +45,11 @@ protected:
         app->DoEvents();
     }
 
-    user::ManualClock clock;
-    forms::DateTime now{2026, 3, 7, 9, 5, 3};
     // Tests that run the animation for long use a small screen: every frame is drawn whole.
     display::HeadlessBackend small{320, 180};
     display::HeadlessBackend large{kScreenW, kScreenH};
     display::HeadlessBackend* screen = &large;
     display::HeadlessBackend& backend = large;
-    std::unique_ptr<forms::Application> app;
-    std::unique_ptr<quorl::Quorl> window;
-    int cursorAtStart = 0;
-    std::size_t objectsAtStart = 0;
 };
 
 TEST_F(QuorlWindow, OpensBorderlessMaximisedOutOfTheTaskBar) {
