@@ -23,7 +23,7 @@ template <> rt::LongArray Arg<rt::LongArray>(std::span<Variant> a, std::size_t i
 template <typename T> Variant Out(const T& v) { return Variant(v); }
 
 void NeedArgs(std::span<Variant> a, std::size_t n) {
-    if (a.size() != n) throw rt::RuntimeError(450, kClassName, "Wrong number of arguments or invalid property assignment");
+    if (a.size() != n) throw rt::RuntimeError(rt::kErrWrongArguments, kClassName, "Wrong number of arguments or invalid property assignment");
 }
 
 // Write accessor or method of one by-reference argument.
@@ -199,7 +199,7 @@ rt::Variant ucAniGIF::Invoke(int32_t dispId, AccessorKind kind, std::span<rt::Va
         if (!m.invoke) rt::RaiseNotSupported(m.name);
         return m.invoke(*this, args);
     }
-    throw rt::RuntimeError(438, kClassName, "Object doesn't support this property or method");
+    rt::RaiseNoSuchMember(kClassName);
 }
 
 void ucAniGIF::RaiseFrameChanged(int32_t FrameIndex, Bool16 viaTimer) {

@@ -17,7 +17,6 @@
 
 namespace rt {
 
-inline constexpr int32_t kErrOutOfMemory = 7;
 
 template <typename T>
 class Array {

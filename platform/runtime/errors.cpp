@@ -10,7 +10,10 @@ void RaiseOverflow() { throw RuntimeError(kErrOverflow, "", "Overflow"); }
 void RaiseSubscript() { throw RuntimeError(kErrSubscript, "", "Subscript out of range"); }
 void RaiseTypeMismatch() { throw RuntimeError(kErrTypeMismatch, "", "Type mismatch"); }
 void RaiseInvalidPropertyValue(const std::string& member) {
-    throw RuntimeError(380, member, "Invalid property value");
+    throw RuntimeError(kErrInvalidPropertyValue, member, "Invalid property value");
+}
+void RaiseNoSuchMember(const std::string& source) {
+    throw RuntimeError(kErrNoSuchMember, source, "Object doesn't support this property or method");
 }
 void RaiseEndOfFile() { throw RuntimeError(kErrEndOfFile, "ReadGifFile", "End of File"); }
 void RaiseNotSupported(const std::string& member) {

@@ -12,14 +12,16 @@ namespace rt {
 
 // Error numbers the code raises or tests for.
 enum ErrorNumber : int32_t {
+    kErrInvalidCall = 5,
     kErrOverflow = 6,
+    kErrOutOfMemory = 7,
     kErrSubscript = 9,
-    kErrDivisionByZero = 11,
     kErrTypeMismatch = 13,
     kErrEndOfFile = 53,
-    kErrInvalidCall = 5,
-    kErrObjectRequired = 424,
+    kErrInvalidPropertyValue = 380,
+    kErrNoSuchMember = 438,
     kErrNotSupported = 445,
+    kErrWrongArguments = 450,
     kErrHost = 50000,  // a failing host member; the test host raises it on request
 };
 
@@ -42,6 +44,8 @@ private:
 [[noreturn]] void RaiseTypeMismatch();
 // Error 380 from `member`: a value the property does not take.
 [[noreturn]] void RaiseInvalidPropertyValue(const std::string& member);
+// Error 438 from `source`: an object without the property or method asked for.
+[[noreturn]] void RaiseNoSuchMember(const std::string& source);
 // What the GIF readers raise when the data ends: error 53 from "ReadGifFile".
 [[noreturn]] void RaiseEndOfFile();
 // A member whose behaviour this build does not provide.

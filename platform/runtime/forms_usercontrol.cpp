@@ -9,14 +9,6 @@
 #include "platform/user/timers.h"
 
 namespace forms {
-namespace {
-
-[[noreturn]] void NoSuchMember(const std::string& member) {
-    throw rt::RuntimeError(438, member, "Object doesn't support this property or method");
-}
-
-}  // namespace
-
 UserControlSite::UserControlSite(Form& form, const ControlDesign& design) : Control(form, design) {
     timerWindow_ = user::CreateWindowHandle();
     Create(design);
@@ -96,7 +88,7 @@ void UserControlSite::SetExtenderProperty(const std::string& name, const rt::Var
     else if (name == "Top")
         Move(Left(), v, Width(), Height());
     else
-        NoSuchMember(name);
+        rt::RaiseNoSuchMember(name);
     if ((name == "Width" || name == "Height") && instance_) instance_->UserControl_Resize();
 }
 

@@ -121,14 +121,14 @@ void TestHost::Size(float widthTwips, float heightTwips) {
 void TestHost::SetExtenderProperty(const std::string& name, const rt::Variant& value) {
     Fail("Extender");
     ++extenderWrites;
-    if (!acceptsExtender) throw rt::RuntimeError(438, "TestHost", "Object doesn't support this property or method");
+    if (!acceptsExtender) rt::RaiseNoSuchMember("TestHost");
     float px = rt::ToSingle(value) / containerUnitsPerPixel;
     if (name == "Width")
         SetSizePixels(int(std::lround(px)), height_);
     else if (name == "Height")
         SetSizePixels(width_, int(std::lround(px)));
     else
-        throw rt::RuntimeError(438, "TestHost", "Object doesn't support this property or method");
+        rt::RaiseNoSuchMember("TestHost");
     if (control_) control_->UserControl_Resize();
 }
 
@@ -158,7 +158,7 @@ int32_t TestHost::BackColor() {
 }
 void TestHost::SetBackColor(int32_t oleColor) {
     Fail("SetBackColor");
-    if (refusedColors.count(oleColor)) throw rt::RuntimeError(380, "TestHost", "Invalid property value");
+    if (refusedColors.count(oleColor)) rt::RaiseInvalidPropertyValue("TestHost");
     backColor_ = oleColor;
 }
 void TestHost::SetBackStyle(int16_t style) { backStyleSet = style; }
@@ -193,7 +193,7 @@ int16_t TestHost::MousePointer() {
 }
 void TestHost::SetMousePointer(int16_t pointer) {
     Fail("SetMousePointer");
-    if (refusedPointers.count(pointer)) throw rt::RuntimeError(380, "TestHost", "Invalid property value");
+    if (refusedPointers.count(pointer)) rt::RaiseInvalidPropertyValue("TestHost");
     mousePointer_ = pointer;
 }
 
