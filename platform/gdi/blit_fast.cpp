@@ -29,7 +29,6 @@ namespace gdi::internal {
 namespace {
 
 constexpr uint32_t kWeightLimit = 1u << 16;
-constexpr uint64_t kLanes = 0x0001000100010001ull;  // one value in each 16-bit lane
 
 // ---- Raster operations on one stored value ----
 
@@ -141,15 +140,16 @@ private:
 // ---- Per-call context ----
 
 struct Scratch {
-    std::vector<uint32_t> values;   // the value row
-    std::vector<uint32_t> lut;      // index -> target value, for indexed sources
-    std::vector<uint32_t> rgbRow;   // a source row as colours, for the area stretch
-    std::vector<uint64_t> wideRow;  // the same spread to 16-bit lanes
-    std::vector<uint16_t> rings;    // horizontally averaged source rows, 8.8 fixed point, 4 channels
+    std::vector<uint32_t> values;       // the value row
+    std::vector<uint32_t> lut;          // index -> target value, for indexed sources
+    std::vector<uint32_t> rgbRow;       // a source row as colours, for the area stretch
+    std::vector<uint64_t> wideRow;      // a source row spread to 16-bit lanes, one zero pixel past its end
+    std::vector<uint64_t> widePalette;  // the source's colour table spread the same way
+    std::vector<uint16_t> rings;        // horizontally averaged source rows, 8.8 fixed point, 4 channels
     std::vector<int> ringTags;
     std::vector<uint32_t> accum;
-    std::vector<int> tapA, tapB;             // the two-tap column plan of an enlarging stretch
-    std::vector<uint64_t> weightA, weightB;  // spread over four 16-bit lanes
+    std::vector<int> pairLeft;          // an enlarging stretch's columns: the left one of two adjacent pixels
+    std::vector<uint32_t> pairWeights;  // and their weights, left | right << 16
     NearestCache nearest;
 };
 
@@ -276,27 +276,70 @@ void SpreadRow(const uint32_t* rgb, int n, uint64_t* out) {
     for (int i = 0; i < n; ++i) out[i] = Spread(rgb[i]);
 }
 
-// Two taps per destination column (every column of an enlarging stretch, padded with a
-// zero-weight tap where one source column covers it all). Weights come spread over the four
-// lanes like the pixels; the lanes of the result are the 8.8 column averages in the ring's
-// channel order (little-endian). Two pixels per 128-bit vector where there are vectors.
-void AverageColumns2(const uint64_t* __restrict px, const int* a, const int* b, const uint64_t* wa, const uint64_t* wb,
-                     int n, uint16_t* __restrict out) {
+// A row of 24-bit pixels spread to 16-bit lanes. avail is the number of bytes readable from
+// p on, which the 16-byte loads of four pixels at a time must stay within.
+void Spread24Row(const uint8_t* p, int n, [[maybe_unused]] std::size_t avail, uint64_t* out) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    // Widened, three lanes hold a pixel; a 6-byte shift brings the next pixel to lane 0.
+    auto twoPixels = [&](__m128i bytes) {
+        const __m128i w = _mm_unpacklo_epi8(bytes, zero);
+        return _mm_and_si128(_mm_unpacklo_epi64(w, _mm_srli_si128(w, 6)), colour);
+    };
+    for (; x + 4 <= n && 3 * std::size_t(x) + 16 <= avail; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3 * std::size_t(x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), twoPixels(bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 2), twoPixels(_mm_srli_si128(bytes, 6)));
+    }
+#endif
+    for (; x < n; ++x) out[x] = Spread(Read24(p, x));
+}
+
+// Each destination column of an enlarging stretch averages a pixel and its right neighbour
+// (with a zero weight where one pixel covers it): one 16-byte load takes both in spread form,
+// one multiply weights them and the two halves add to the column's 8.8 channels, in the
+// ring's channel order (little-endian).
+void AveragePairs(const uint64_t* __restrict px, const int* left, const uint32_t* weights, int n,
+                  uint16_t* __restrict out) {
     int i = 0;
 #if defined(__SSE2__)
     for (; i + 2 <= n; i += 2) {
-        const __m128i pa = _mm_set_epi64x(int64_t(px[a[i + 1]]), int64_t(px[a[i]]));
-        const __m128i pb = _mm_set_epi64x(int64_t(px[b[i + 1]]), int64_t(px[b[i]]));
-        const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wa + i));
-        const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wb + i));
+        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + left[i]));
+        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + left[i + 1]));
+        // (l0 r0 l1 r1) -> (l0 l0 r0 r0 l1 l1 r1 r1) -> l0 x 4, r0 x 4 and l1 x 4, r1 x 4.
+        const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + i));
+        const __m128i pairs = _mm_unpacklo_epi16(w, w);
+        const __m128i a = _mm_mullo_epi16(p0, _mm_unpacklo_epi32(pairs, pairs));
+        const __m128i b = _mm_mullo_epi16(p1, _mm_unpackhi_epi32(pairs, pairs));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i),
-                         _mm_add_epi16(_mm_mullo_epi16(pa, w0), _mm_mullo_epi16(pb, w1)));
+                         _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)));
     }
 #endif
     for (; i < n; ++i) {
-        const uint64_t v = px[a[i]] * (wa[i] & 0xFFFF) + px[b[i]] * (wb[i] & 0xFFFF);
+        const uint64_t v = px[left[i]] * (weights[i] & 0xFFFF) + px[left[i] + 1] * (weights[i] >> 16);
         std::memcpy(out + 4 * std::size_t(i), &v, sizeof v);
     }
+}
+
+// The pair plan of an enlarging stretch's columns; false when some column's taps are not one
+// pixel or two adjacent ones.
+bool PlanPairs(const AxisPlan& cols, int lo, std::vector<int>& left, std::vector<uint32_t>& weights) {
+    left.resize(std::size_t(cols.count));
+    weights.resize(std::size_t(cols.count));
+    for (int i = 0; i < cols.count; ++i) {
+        const Tap* t = cols.taps.data() + cols.tapStart[i];
+        const int taps = cols.tapStart[i + 1] - cols.tapStart[i];
+        if (taps == 2 && t[1].src == t[0].src - 1) {
+            left[i] = t[1].src - lo, weights[i] = t[1].weight | t[0].weight << 16;
+        } else if (taps == 1 || (taps == 2 && t[1].src == t[0].src + 1)) {
+            left[i] = t[0].src - lo, weights[i] = t[0].weight | (taps == 2 ? t[1].weight << 16 : 0);
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 void AverageColumnsN(const uint8_t* rgb, const AxisPlan& cols, int base, uint16_t* out) {
@@ -346,6 +389,7 @@ public:
 
 private:
     void PlanColumns();
+    void SpreadSourceRow(int sy);
     const uint16_t* AveragedRow(int sy);
     void VerticalAverage(int j, uint8_t* out);
     bool SameTaps(int j, int k) const;
@@ -362,17 +406,29 @@ void AreaBlitter::PlanColumns() {
     const AxisPlan& cols = *job_.cols;
     lo_ = hi_ = cols.taps[0].src;
     for (const Tap& t : cols.taps) lo_ = std::min(lo_, t.src), hi_ = std::max(hi_, t.src);
-    twoTap_ = cols.weightBits == kCoarseWeightBits;
+    twoTap_ = cols.weightBits == kCoarseWeightBits && PlanPairs(cols, lo_, s_.pairLeft, s_.pairWeights);
     if (!twoTap_) return;
-    s_.tapA.resize(std::size_t(cols.count));
-    s_.tapB.resize(std::size_t(cols.count));
-    s_.weightA.resize(std::size_t(cols.count));
-    s_.weightB.resize(std::size_t(cols.count));
-    for (int i = 0; i < cols.count; ++i) {
-        const Tap& a = cols.taps[cols.tapStart[i]];
-        const Tap& b = cols.tapStart[i + 1] - cols.tapStart[i] == 2 ? cols.taps[cols.tapStart[i] + 1] : Tap{a.src, 0};
-        s_.tapA[i] = a.src - lo_, s_.weightA[i] = a.weight * kLanes;
-        s_.tapB[i] = b.src - lo_, s_.weightB[i] = b.weight * kLanes;
+    s_.wideRow.resize(std::size_t(hi_ - lo_ + 2));
+    s_.wideRow.back() = 0;  // the right neighbour of the last pixel, always weighted 0
+    const Surface& src = *job_.src;
+    if (src.bpp != 8) return;
+    s_.widePalette.resize(256);
+    for (int i = 0; i < 256; ++i) s_.widePalette[std::size_t(i)] = Spread(src.palette[i]);
+}
+
+// Source row sy's columns lo..hi spread to 16-bit lanes, into the wide row.
+void AreaBlitter::SpreadSourceRow(int sy) {
+    const Surface& src = *job_.src;
+    const int n = hi_ - lo_ + 1;
+    uint64_t* out = s_.wideRow.data();
+    if (src.bpp == 24) {
+        Spread24Row(src.Row(sy) + 3 * std::size_t(lo_), n, 3 * std::size_t(src.width - lo_), out);
+    } else if (src.bpp == 8) {
+        const uint8_t* row = src.Row(sy) + lo_;
+        for (int x = 0; x < n; ++x) out[x] = s_.widePalette[row[x]];
+    } else {
+        SourceRowColours(src, sy, lo_, hi_, s_.rgbRow.data());
+        SpreadRow(s_.rgbRow.data(), n, out);
     }
 }
 
@@ -383,12 +439,11 @@ const uint16_t* AreaBlitter::AveragedRow(int sy) {
     uint16_t* out = s_.rings.data() + std::size_t(slot) * channels_;
     if (s_.ringTags[std::size_t(slot)] == sy) return out;
     s_.ringTags[std::size_t(slot)] = sy;
-    SourceRowColours(*job_.src, sy, lo_, hi_, s_.rgbRow.data());
     if (twoTap_) {
-        SpreadRow(s_.rgbRow.data(), hi_ - lo_ + 1, s_.wideRow.data());
-        AverageColumns2(s_.wideRow.data(), s_.tapA.data(), s_.tapB.data(), s_.weightA.data(), s_.weightB.data(),
-                        job_.cols->count, out);
+        SpreadSourceRow(sy);
+        AveragePairs(s_.wideRow.data(), s_.pairLeft.data(), s_.pairWeights.data(), job_.cols->count, out);
     } else {
+        SourceRowColours(*job_.src, sy, lo_, hi_, s_.rgbRow.data());
         AverageColumnsN(reinterpret_cast<const uint8_t*>(s_.rgbRow.data()), *job_.cols, lo_, out);
     }
     return out;
@@ -434,7 +489,6 @@ void AreaBlitter::Run() {
     s_.rings.resize(channels_ * std::size_t(ringSize_));
     s_.ringTags.assign(std::size_t(ringSize_), -1);
     s_.rgbRow.resize(std::size_t(hi_ - lo_ + 1));
-    s_.wideRow.resize(s_.rgbRow.size());
     s_.values.resize(std::size_t(n));
     const bool mapColours = dst.bpp <= 8;
     if (mapColours) s_.nearest.Reset(dst);
