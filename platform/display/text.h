@@ -25,7 +25,8 @@ struct TextMask {
     std::vector<uint8_t> coverage;
 };
 
-// The font file fontconfig picks for the spec; empty when it finds none.
+// The font file fontconfig picks for the family, weight and style asked for; empty when it
+// finds none.
 std::string ResolveFontFile(const FontSpec& font);
 // Resolves and opens the face now, so that the first text drawn in it comes without the
 // pause of a first font look-up (which can scan every installed font).
