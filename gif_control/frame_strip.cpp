@@ -47,7 +47,6 @@ constexpr int32_t kFrameGIFSlack = 790;  // FrameGIF = largest image block + thi
 constexpr uint8_t kGlobalTable256 = 0x87;
 constexpr uint8_t kTransparentFlag = 0x01;
 constexpr uint8_t kTrailer = 0x3B;
-constexpr int32_t kMirrorMark = 0x20;  // Mirrored bit 5: frame 1 of a pending build is flipped
 
 // The index table as GIF colour-table bytes: entry k = 0, 0, k.
 const std::array<uint8_t, kIndexTableBytes>& IndexPalette() {
@@ -111,7 +110,7 @@ struct FrameStripBuilder {
     int32_t FrameCount() const { return c.Frames.UBound(); }
 
     Bool16 FirstPass(Bool16& firstPass) {
-        c.Mirrored &= ~kMirrorMark;  // whatever build left it: frame 1 here is not flipped yet
+        c.Mirrored &= ~kFrameOneMark;  // whatever build left it: frame 1 here is not flipped yet
         FrameScan scan = ScanFrames(c.Frames, c.ImageBlocks);
         int32_t stripWidth = scan.totalWidth, stripHeight = scan.maxHeight;
         const FrameRecord& first = c.Frames(1);
@@ -136,7 +135,7 @@ struct FrameStripBuilder {
         // never shows, nor lies on the canvas, unmirrored; the mark makes the finishing
         // steps leave it alone.
         c.MirrorFrames(0, true, false);
-        c.Mirrored |= kMirrorMark;
+        c.Mirrored |= kFrameOneMark;
         return AfterFirstPass(firstPass);
     }
 
@@ -293,7 +292,7 @@ Bool16 ucAniGIF::BuildFrameStrip(Bool16& FirstPass) {
     const Bool16 built = Trapped([&] { return builder.FirstPass(FirstPass); });
     // The load drops the strip of a failed first pass, and with it the flipped frame 1 that
     // the mark stands for.
-    if (!built) Mirrored &= ~kMirrorMark;
+    if (!built) Mirrored &= ~kFrameOneMark;
     return built;
 }
 

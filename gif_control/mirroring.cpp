@@ -20,9 +20,6 @@ namespace {
 constexpr int32_t kFlipLeftRight = 1;
 constexpr int32_t kFlipTopBottom = 2;
 constexpr int32_t kStyleBits = kFlipLeftRight | kFlipTopBottom;
-// Set while a deferred build is pending: frame 1 carries the style already, the frames not
-// yet built carry none.
-constexpr int32_t kFrameOneMark = 0x20;
 
 // A DIB section's pixel memory as the platform lays it out: rows padded to 4 bytes, bottom-up
 // for a positive height; 1-bit pixels with the leftmost in the top bit.

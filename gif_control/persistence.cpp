@@ -35,8 +35,6 @@ constexpr int16_t kDefaultDelay = 50;
 constexpr int32_t kDefaultStretch = 1;
 constexpr int32_t kDefaultDelayLoad = 1;
 constexpr int32_t kDefaultBkgFill = int32_t(0x8000000Fu);  // system colour 15
-// The frame-1 mark of a deferred build in progress: state of one build, never a setting.
-constexpr int32_t kFrameOneMark = 0x20;
 
 int32_t ReadInt32(const rt::PropertyBag& bag, const char* key, const rt::Variant& defaultValue) {
     return rt::ToInt32(bag.ReadProperty(key, defaultValue));
