@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
+scripts/deps.sh tests
 scripts/build.sh "$@"
 dir=build
 [ "${1:-}" = "--sanitize" ] && dir=build-sanitize

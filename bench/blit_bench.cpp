@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gdi/dib_helpers.h"
+#include "support/dib_helpers.h"
 #include "platform/gdi/gdi.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/display/headless.h"
-#include "platform/runtime/forms.h"
+#include "platform/forms/forms.h"
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
 #include "saver_window/quorl.h"

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "platform/display/sdl/sdl_backend.h"
-#include "platform/runtime/forms.h"
+#include "platform/forms/forms.h"
 #include "saver_window/quorl.h"
 
 int main() {

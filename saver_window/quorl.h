@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/runtime/forms.h"
+#include "platform/forms/forms.h"
 
 namespace quorl {
 

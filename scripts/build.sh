@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or build-sanitize/ with --sanitize).
+# Configures and builds.
+#   scripts/build.sh             everything, into build/
+#   scripts/build.sh --sanitize  everything under AddressSanitizer and UBSan, into build-sanitize/
+#   scripts/build.sh --saver     only the saver (no tests, benchmarks or fuzz targets), into build/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORL_WERROR=ON)
-if [ "${1:-}" = "--sanitize" ]; then
-  dir=build-sanitize
-  flags+=(-DQUORL_SANITIZE=ON -DQUORL_BENCH=OFF)
+targets=()
+case "${1:-}" in
+  --sanitize) dir=build-sanitize; flags+=(-DQUORL_SANITIZE=ON -DQUORL_BENCH=OFF) ;;
+  --saver) flags+=(-DQUORL_TESTS=OFF); targets=(--target quorl) ;;
+  "") flags+=(-DQUORL_TESTS=ON) ;;
+  *) echo "usage: scripts/build.sh [--sanitize|--saver]" >&2; exit 2 ;;
+esac
+mkdir -p "$dir"
+if ! cmake -S . -B "$dir" -G Ninja "${flags[@]}" > "$dir/configure.log" 2>&1; then
+  cat "$dir/configure.log" >&2
+  exit 1
 fi
-cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"

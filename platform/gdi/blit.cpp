@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gdi/gdi_internal.h"
+#include "gdi_internal.h"
 
 namespace gdi {
 namespace internal {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gdi/gdi_internal.h"
+#include "gdi_internal.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

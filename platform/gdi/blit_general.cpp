@@ -3,7 +3,7 @@
 // to it.
 #include <cstring>
 
-#include "platform/gdi/gdi_internal.h"
+#include "gdi_internal.h"
 
 namespace gdi::internal {
 namespace {

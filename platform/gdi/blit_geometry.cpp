@@ -12,7 +12,7 @@
 // is there. Both conditions are monotonic in i, so what takes part is one interval.
 #include <algorithm>
 
-#include "platform/gdi/gdi_internal.h"
+#include "gdi_internal.h"
 
 namespace gdi::internal {
 namespace {

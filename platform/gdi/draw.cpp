@@ -1,7 +1,7 @@
 // Outlines drawn with a DC's pen.
 #include <algorithm>
 
-#include "platform/gdi/gdi_internal.h"
+#include "gdi_internal.h"
 
 namespace gdi {
 namespace internal {

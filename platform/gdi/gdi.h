@@ -114,6 +114,13 @@ bool SetPen(HDC dc, int style, COLORREF color);
 // of a window's back buffer. The memory must outlive the DC.
 HDC CreateDCOnMemory(uint32_t* pixels, int width, int height, std::ptrdiff_t strideBytes);
 
+// For the windowing layer (user::GetDC, ReleaseDC, FillRect): the screen DC, a DC like a
+// new memory DC that only ReleaseScreenDC frees, and a fill of a rectangle with a brush,
+// clipped to the DC's surface.
+HDC CreateScreenDC();
+bool ReleaseScreenDC(HDC dc);
+bool FillRectWithBrush(HDC dc, const RECT& rect, HBRUSH brush);
+
 // The number of live objects in the handle table (DCs, bitmaps, brushes; stock objects are
 // not counted), so tests can prove that everything is deleted.
 std::size_t LiveObjectCount();

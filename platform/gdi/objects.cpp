@@ -7,7 +7,7 @@
 #include <new>
 #include <variant>
 
-#include "platform/gdi/gdi_internal.h"
+#include "gdi_internal.h"
 
 namespace gdi {
 namespace internal {
@@ -134,6 +134,10 @@ bool SurfaceOf(HDC dc, Surface* surface) {
     return true;
 }
 
+}  // namespace internal
+
+using namespace internal;
+
 HDC CreateScreenDC() { return NewDC(true); }
 
 bool ReleaseScreenDC(HDC dc) {
@@ -143,9 +147,13 @@ bool ReleaseScreenDC(HDC dc) {
     return true;
 }
 
-}  // namespace internal
-
-using namespace internal;
+bool FillRectWithBrush(HDC dc, const RECT& rect, HBRUSH brush) {
+    Surface surface;
+    const Brush* b = FindBrush(brush);
+    if (!b || !SurfaceOf(dc, &surface)) return false;
+    FillSurfaceRect(surface, rect, b->rgb);
+    return true;
+}
 
 HDC CreateCompatibleDC(HDC reference) {
     if (reference != 0 && !FindDC(reference)) return 0;

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/gdi/gdi_internal.h"
+#include "gdi_internal.h"
 
 namespace gdi::internal {
 

@@ -11,7 +11,7 @@
 // Rows are padded to a multiple of 4 bytes.
 #include <cstring>
 
-#include "platform/ole/decoded_image.h"
+#include "decoded_image.h"
 
 namespace ole {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/ole/decoded_image.h"
+#include "decoded_image.h"
 
 namespace ole {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "platform/ole/decoded_image.h"
+#include "decoded_image.h"
 #include "platform/ole/picture.h"
 
 namespace ole {

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
 namespace user {
@@ -51,17 +51,11 @@ std::vector<MessageBoxCall> gRecorded;
 
 }  // namespace
 
-HDC GetDC(HWND window) { return window == 0 ? gdi::internal::CreateScreenDC() : 0; }
+HDC GetDC(HWND window) { return window == 0 ? gdi::CreateScreenDC() : 0; }
 
-int ReleaseDC(HWND window, HDC dc) { return window == 0 && gdi::internal::ReleaseScreenDC(dc) ? 1 : 0; }
+int ReleaseDC(HWND window, HDC dc) { return window == 0 && gdi::ReleaseScreenDC(dc) ? 1 : 0; }
 
-bool FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
-    gdi::internal::Surface surface;
-    const gdi::internal::Brush* b = gdi::internal::FindBrush(brush);
-    if (!rect || !b || !gdi::internal::SurfaceOf(dc, &surface)) return false;
-    gdi::internal::FillSurfaceRect(surface, *rect, b->rgb);
-    return true;
-}
+bool FillRect(HDC dc, const RECT* rect, HBRUSH brush) { return rect && gdi::FillRectWithBrush(dc, *rect, brush); }
 
 bool SetRect(RECT* rect, int left, int top, int right, int bottom) {
     if (!rect) return false;

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "gdi/dib_helpers.h"
+#include "support/dib_helpers.h"
 #include "platform/gdi/gdi.h"
-#include "platform/gdi/gdi_internal.h"
+#include "gdi_internal.h"
 
 namespace gdi_test {
 namespace {

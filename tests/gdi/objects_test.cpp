@@ -1,7 +1,7 @@
 // The handle table, DC selections and DIB sections.
 #include <gtest/gtest.h>
 
-#include "gdi/dib_helpers.h"
+#include "support/dib_helpers.h"
 #include "platform/gdi/gdi.h"
 
 namespace gdi_test {

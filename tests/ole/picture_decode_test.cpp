@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel/kernel.h"
-#include "platform/ole/decoded_image.h"
+#include "decoded_image.h"
 #include "platform/ole/picture.h"
 #include "support/gif_writer.h"
 

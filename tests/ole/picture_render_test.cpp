@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gdi/dib_helpers.h"
+#include "support/dib_helpers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ole/picture.h"
 #include "support/gif_writer.h"

@@ -9,7 +9,7 @@
 
 #include "platform/display/headless.h"
 #include "platform/gdi/gdi.h"
-#include "platform/runtime/forms.h"
+#include "platform/forms/forms.h"
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
 #include "saver/window_fixture.h"

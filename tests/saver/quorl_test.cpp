@@ -10,7 +10,7 @@
 #include "assets/assets.h"
 #include "platform/display/headless.h"
 #include "platform/gdi/gdi.h"
-#include "platform/runtime/forms.h"
+#include "platform/forms/forms.h"
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
 #include "support/testable_control.h"

@@ -4,8 +4,8 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/runtime/errors.h"
-#include "platform/runtime/forms.h"
-#include "platform/runtime/forms_paint.h"
+#include "platform/forms/forms.h"
+#include "paint.h"
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
 

@@ -1,10 +1,14 @@
 // Drawing helpers of the forms run time (internal).
 #pragma once
 
+#ifndef QUORL_INSIDE_PLATFORM_FORMS
+#error "an internal header of its library: include the public header instead"
+#endif
+
 #include <cstdint>
 
 #include "platform/display/text.h"
-#include "platform/runtime/forms.h"
+#include "platform/forms/forms.h"
 
 namespace forms::paint {
 

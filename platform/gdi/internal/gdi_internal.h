@@ -1,7 +1,11 @@
-// The graphics layer's own structures, shared by its sources, by platform/user (the screen
-// DC and FillRect) and by tests that compare the fast blit paths with the general one.
-// Nothing outside the platform layer includes this.
+// The graphics layer's own structures, shared by its sources and by its own tests, which
+// compare the fast blit paths with the general one. Nothing outside platform/gdi and
+// tests/gdi can include it.
 #pragma once
+
+#ifndef QUORL_INSIDE_PLATFORM_GDI
+#error "an internal header of its library: include the public header instead"
+#endif
 
 #include <array>
 #include <cstddef>
@@ -111,11 +115,6 @@ Bitmap* FindBitmap(HBITMAP bitmap);
 Brush* FindBrush(HBRUSH brush);
 // The surface a DC draws on; false when dc is not a DC.
 bool SurfaceOf(HDC dc, Surface* surface);
-
-// The screen DC that user::GetDC(0) hands out; a DC like a new memory DC, freed by
-// ReleaseScreenDC and only by it.
-HDC CreateScreenDC();
-bool ReleaseScreenDC(HDC dc);
 
 // ---- Blits ----
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "platform/runtime/errors.h"
-#include "platform/runtime/forms.h"
+#include "platform/forms/forms.h"
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
 

@@ -1,7 +1,7 @@
 // The screen DC, fills, outlines, system colours, the cursor count and message boxes.
 #include <gtest/gtest.h>
 
-#include "gdi/dib_helpers.h"
+#include "support/dib_helpers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "platform/runtime/errors.h"
-#include "platform/runtime/forms.h"
+#include "platform/forms/forms.h"
 
 namespace forms {
 namespace {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
-#include "platform/user/user.h"
 
 namespace gdi_test {
 
@@ -120,7 +119,7 @@ private:
     std::vector<uint32_t> palette_;
 };
 
-inline bool Fill(HDC dc, gdi::RECT rect, HGDIOBJ brush) { return user::FillRect(dc, &rect, brush); }
+inline bool Fill(HDC dc, gdi::RECT rect, HGDIOBJ brush) { return gdi::FillRectWithBrush(dc, rect, brush); }
 
 // Every test ends with as many live objects as it started with.
 class GdiTest : public ::testing::Test {

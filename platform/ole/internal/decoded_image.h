@@ -2,6 +2,10 @@
 // include it to check decoded indices directly.
 #pragma once
 
+#ifndef QUORL_INSIDE_PLATFORM_OLE
+#error "an internal header of its library: include the public header instead"
+#endif
+
 #include <cstdint>
 #include <optional>
 #include <span>
