@@ -2,6 +2,7 @@
 
 // Each file is placed between two labels in read-only data. The paths come
 // from the build, which also rebuilds this object when a file changes.
+// clang-format off
 #define QUORL_EMBED(name, path)              \
   asm(".pushsection .rodata\n"               \
       ".balign 16\n"                         \
@@ -13,6 +14,7 @@
       ".hidden " #name "_end\n"              \
       #name "_end:\n"                        \
       ".popsection\n")
+// clang-format on
 
 QUORL_EMBED(quorl_stored_gif, QUORL_STORED_GIF_PATH);
 QUORL_EMBED(quorl_still_picture, QUORL_STILL_PICTURE_PATH);

@@ -93,6 +93,7 @@ using K = AccessorKind;
 using C = ucAniGIF;
 
 const std::vector<MemberInfo>& MemberList() {
+    // clang-format off
     static const std::vector<MemberInfo> members = {
         {"AnimatedGIF", K::Write, {ByRef}, 0x68030013, "Returns/sets a graphic to be displayed in a control", &PutRef<rt::ObjectRef, &C::put_AnimatedGIF>},
         {"AnimatedGIF", K::ObjectWrite, {ByRef}, 0x68030013, nullptr, &PutRef<rt::ObjectRef, &C::putref_AnimatedGIF>},
@@ -143,11 +144,13 @@ const std::vector<MemberInfo>& MemberList() {
         {"CacheColorTables", K::Method, {}, 0x6003001A, "Have control save GIF color tables in preparation of callig SetPalette and later restoring original palette", &CallCache},
         {"RestoreColorTables", K::Method, {ByRef}, 0x6003001B, "Restores GIF color tables to those cached from CacheColorTables", &CallRestore},
     };
+    // clang-format on
     return members;
 }
 
 const std::vector<EventInfo>& EventList() {
     constexpr V R = ByRef;
+    // clang-format off
     static const std::vector<EventInfo> events = {
         {kEventClick, "Click", {}, "Occurs when the user presses and then releases a mouse button over an object"},
         {kEventMouseDown, "MouseDown", {R, R, R, R}, "Occurs when the user presses the mouse button while an object has the focus"},
@@ -158,6 +161,7 @@ const std::vector<EventInfo>& EventList() {
         {kEventRemoteLoadComplete, "RemoteLoadComplete", {ByVal, ByVal, R}, "Event that occurs when a remotely loaded GIF has been validated"},
         {kEventRemoteLoadFailure, "RemoteLoadFailure", {}, "Event that occurs when a remotely loaded GIF failed to be read"},
     };
+    // clang-format on
     return events;
 }
 

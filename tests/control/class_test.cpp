@@ -52,6 +52,7 @@ TEST(ClassTest, MemberTableKeepsItsOrderIdsAndModes) {
         int32_t dispId;
     };
     using K = AccessorKind;
+    // clang-format off
     const std::vector<Row> want = {
         {"AnimatedGIF", K::Write, 0x68030013},      {"AnimatedGIF", K::ObjectWrite, 0x68030013},
         {"AnimatedGIF", K::Read, 0x68030013},       {"CurrentFrame", K::Read, 0x68030012},
@@ -78,6 +79,7 @@ TEST(ClassTest, MemberTableKeepsItsOrderIdsAndModes) {
         {"SetPalette", K::Method, 0x60030018},      {"Refresh", K::Method, 0x60030019},
         {"CacheColorTables", K::Method, 0x6003001A}, {"RestoreColorTables", K::Method, 0x6003001B},
     };
+    // clang-format on
     const auto members = ucAniGIF::Members();
     ASSERT_EQ(members.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {

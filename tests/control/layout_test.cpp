@@ -31,6 +31,7 @@ struct Laid : HostedControl {
 };
 
 TEST(Layout, ScaleFactorsAndWantedSizeByMode) {
+    // clang-format off
     const struct {
         int32_t stretchMode;
         int w, h;
@@ -47,6 +48,7 @@ TEST(Layout, ScaleFactorsAndWantedSizeByMode) {
         {6, 15, 30, 0.5f, 0.5f, 15, 30},     {6 | 8, 15, 30, 0.5f, 0.5f, 15, 15},
         {1 | 8, 45, 99, 1.5f, 1.5f, 45, 45},  // 1.5 x 30 = 45 exactly
     };
+    // clang-format on
     for (const auto& tc : cases) {
         SCOPED_TRACE("StretchMode " + std::to_string(tc.stretchMode) + ", control " + std::to_string(tc.w) + " x " +
                      std::to_string(tc.h));

@@ -397,6 +397,7 @@ TEST_F(ReaderTest, ReadBytesCopiesOnlyWhenAllBytesRemain) {
 }
 
 TEST_F(ReaderTest, SkipSubBlocksStopsPastTheTerminatorOrOnePastTheEnd) {
+    // clang-format off
     const struct {
         Bytes bytes;
         int32_t from, to;
@@ -410,6 +411,7 @@ TEST_F(ReaderTest, SkipSubBlocksStopsPastTheTerminatorOrOnePastTheEnd) {
         {{1, 2}, 3, 3},          // already past the end
         {{1, 2}, 9, 3},
     };
+    // clang-format on
     for (const auto& c : cases) {
         Buffer(c.bytes, c.from);
         gif.SkipSubBlocks();

@@ -227,6 +227,7 @@ TEST(PassThroughTest, IconPointerAndColourWritesSwallowHostErrors) {
         bool iconKept;
         int32_t colour;
     };
+    // clang-format off
     const Case cases[] = {
         {"pointer out of 16 bits", [](Host&) {}, pointer40000, {"MousePointer"}, 0, 7, true, kOldColour},
         {"pointer refused", [](Host& h) { h.refusedPointers = {5}; }, pointer5, {"MousePointer"}, 0, 7, true, kOldColour},
@@ -243,6 +244,7 @@ TEST(PassThroughTest, IconPointerAndColourWritesSwallowHostErrors) {
         {"colour repaint fails", [](Host& h) { h.failing = {"Refresh"}; }, colour, {"BackColor"}, 0, 7, true, 0x0000FF},
         {"colour notice fails", [](Host& h) { h.failing = {"PropertyChanged"}; }, colour, {}, 1, 7, true, 0x0000FF},
     };
+    // clang-format on
     for (const auto& c : cases) {
         HostedControl hosted(false);
         hosted.host.Attach(nullptr);
@@ -272,6 +274,7 @@ TEST(PassThroughTest, OtherMembersPassHostErrorsOn) {
         std::function<bool(TestableAniGIF&, testing_support::TestHost&)> storedBefore;
     };
     const auto always = [](TestableAniGIF&, testing_support::TestHost&) { return true; };
+    // clang-format off
     const Case cases[] = {
         {"Enabled write", "SetEnabled", [](TestableAniGIF& c) { rt::Bool16 v = false; c.put_Enabled(v); }, always},
         {"Enabled notice", "PropertyChanged",
@@ -296,6 +299,7 @@ TEST(PassThroughTest, OtherMembersPassHostErrorsOn) {
         {"MouseMove y", "ScaleY", [](TestableAniGIF& c) { c.UserControl_MouseMove(1, 0, 1, 1); }, always},
         {"MouseUp x", "ScaleX", [](TestableAniGIF& c) { c.UserControl_MouseUp(1, 0, 1, 1); }, always},
     };
+    // clang-format on
     for (const auto& c : cases) {
         HostedControl hosted(false);
         hosted.host.Attach(nullptr);
@@ -318,6 +322,7 @@ TEST(PassThroughTest, MousePositionsLeaveInWholeContainerUnitsFloored) {
         float x, y;
         float wantX, wantY;
     };
+    // clang-format off
     const Case cases[] = {
         {15, 10, 20, 150, 300},   // twips at 15 to the pixel
         {15, 0.5f, 1.25f, 7, 18},  // 7.5 and 18.75 floored
@@ -325,6 +330,7 @@ TEST(PassThroughTest, MousePositionsLeaveInWholeContainerUnitsFloored) {
         {0.5f, 7, -1, 3, -1},      // a unit of two pixels: 3.5 and -0.5
         {0.1f, 19, 29, 1, 2},      // a unit of ten pixels
     };
+    // clang-format on
     const struct {
         void (anigif::ucAniGIF::*handler)(int16_t, int16_t, float, float);
         int32_t event;

@@ -120,6 +120,7 @@ TEST(PersistenceTest, ReadRestoresEachStoredKeyAndDefaultsTheRest) {
         Settings want;
         std::optional<int32_t> error;
     };
+    // clang-format off
     const Case cases[] = {
         {"empty bag", true, {}, {}, {}},
         // The window's own set, keys in the host's lower case beside its extent keys.
@@ -142,6 +143,7 @@ TEST(PersistenceTest, ReadRestoresEachStoredKeyAndDefaultsTheRest) {
         {"a GIF that does not parse leaves the control empty", false, {{"GIF", Stored({1, 2, 3})}, {"Loops", int32_t(5)}},
          {}, {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         HostedControl hosted(c.userMode);
         auto got = ReadInto(hosted, BagOf(c.stored));

@@ -218,6 +218,7 @@ TEST_F(Pipeline, CopyToGIFBufferNeverReadsOrWritesOutsideEitherArray) {
         for (int i = 1; i <= 5; ++i) a(i) = uint8_t(10 * i);
         return a;
     }();
+    // clang-format off
     const struct {
         int32_t bufferSize;  // 0: not sized
         int32_t sourceIndex;
@@ -226,6 +227,7 @@ TEST_F(Pipeline, CopyToGIFBufferNeverReadsOrWritesOutsideEitherArray) {
         {3, 2, {20, 30, 40}}, {8, 2, {20, 30, 40, 50, 0, 0, 0, 0}}, {2, 5, {50, 0}}, {5, 1, {10, 20, 30, 40, 50}},
         {4, 0, {}},           {4, 6, {}},                           {0, 1, {}},
     };
+    // clang-format on
     for (const auto& tc : cases) {
         SCOPED_TRACE("size " + std::to_string(tc.bufferSize) + ", from " + std::to_string(tc.sourceIndex));
         HostedControl hosted;

@@ -133,6 +133,7 @@ TEST_F(PlaybackTest, LoopsZeroPlaysForEver) {
 }
 
 TEST_F(PlaybackTest, FrameDelayRule) {
+    // clang-format off
     const struct {
         uint16_t delayCs;
         int32_t minFrameDelay, steppedDelay;
@@ -146,6 +147,7 @@ TEST_F(PlaybackTest, FrameDelayRule) {
         {12, 50, 30, 30},  // SteppedDelay replaces every delay and is not floored
         {0, 50, 7, 7},
     };
+    // clang-format on
     for (const auto& c : cases) {
         hosted = std::make_unique<HostedControl>();
         Gif().put_MinFrameDelay(c.minFrameDelay);
@@ -416,6 +418,7 @@ TEST_F(PlaybackTest, NoThunkLeavesFrameOneStill) {
 // ---- Accessors ----
 
 TEST_F(PlaybackTest, LoopsAccessor) {
+    // clang-format off
     const struct {
         int32_t before, count;
         int32_t loops, remaining;
@@ -427,6 +430,7 @@ TEST_F(PlaybackTest, LoopsAccessor) {
         {3, 40000, 40000, 1, false, true},
         {3, std::numeric_limits<int32_t>::min(), 3, 1, false, true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         Gif().Header.Loops = c.before;
         Gif().LoopsRemaining = 1;
@@ -451,6 +455,7 @@ TEST_F(PlaybackTest, LoopsAccessor) {
 
 TEST_F(PlaybackTest, TimingAccessorsClampAndNotice) {
     using Put = void (*)(testing_support::TestableAniGIF&, int32_t);
+    // clang-format off
     const struct {
         const char* name;
         Put put;
@@ -469,6 +474,7 @@ TEST_F(PlaybackTest, TimingAccessorsClampAndNotice) {
         {"DelayAnimation 1", [](auto& g, int32_t v) { g.put_DelayAnimation(v); }, &anigif::ucAniGIF::get_DelayAnimation, 1, 1, {}},
         {"DelayAnimation 3", [](auto& g, int32_t v) { g.put_DelayAnimation(v); }, &anigif::ucAniGIF::get_DelayAnimation, 3, 3, {"DelayAnimation"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         hosted = std::make_unique<HostedControl>();
         c.put(Gif(), c.value);

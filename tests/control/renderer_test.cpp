@@ -87,6 +87,7 @@ TEST(Renderer, DisposalTwoAndThreeLeaveCanvasAndMaskAsTheyShould) {
 
 TEST(Renderer, TransparentFramesShowWhatLiesBeneath) {
     const uint32_t c1 = Color(1), c2 = Color(2), c3 = Color(3);
+    // clang-format off
     const struct {
         const char* name;
         std::vector<Frame> frames;
@@ -100,6 +101,7 @@ TEST(Renderer, TransparentFramesShowWhatLiesBeneath) {
         {"opaque after transparent, same table",
          {Solid(4, 1, 1), Transparent(WithPixels(Solid(4, 1, 0), {2, 2, 3, 3}), 2), Solid(4, 1, 2)}, {c2, c2, c2, c2}},
     };
+    // clang-format on
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         Painted p(tc.frames, 4, 1);

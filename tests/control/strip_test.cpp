@@ -104,11 +104,13 @@ TEST(FrameStrip, OneFrameGifIsTheFrameAloneOverTheIndexTable) {
 
     const int32_t blockStart = c.ImageBlocks(1).Start, length = c.ImageBlocks(1).Length;
     const int32_t p = 790, end = p + length;
+    // clang-format off
     std::vector<std::pair<int32_t, uint8_t>> want = {
         {1, 'G'}, {6, 'a'}, {7, 4}, {8, 0}, {9, 2}, {10, 0}, {11, uint8_t(gif[10] | 0x87)}, {12, gif[11]}, {13, gif[12]},
         {14, 0}, {16, 0}, {16 + 3 * 200, 200}, {781, 255}, {782, 0x21}, {783, 0xF9},
         {785, uint8_t(gif[std::size_t(c.Frames(1).FrameStart + 2)] & ~1)}, {788, 2}, {p, 0x2C},
         {p + 1, 0}, {p + 2, 0}, {p + 3, 0}, {p + 4, 0}, {p + 5, 4}, {p + 7, 2}, {p + 9, 0x81}, {end, 0x3B}};
+    // clang-format on
     for (int k = 0; k < 4; ++k)  // the local table reads 00 00 00, 00 00 01, 00 00 02, 00 00 03
         for (int b = 0; b < 3; ++b) want.push_back({p + 10 + 3 * k + b, uint8_t(b == 2 ? k : 0)});
     for (int32_t pos = p + 22; pos < end; ++pos) want.push_back({pos, gif[std::size_t(blockStart + pos - p - 1)]});
@@ -158,6 +160,7 @@ TEST(FrameStrip, CanvasAndMaskDecisions) {
     using recipes::At;
     using recipes::Solid;
     using recipes::Transparent;
+    // clang-format off
     const struct {
         const char* name;
         bool userMode;
@@ -179,6 +182,7 @@ TEST(FrameStrip, CanvasAndMaskDecisions) {
         {"disposal 3 on frame 2", true, {Solid(6, 7, 1), Solid(6, 7, 2, 3)}, true, true, true, 12, 7},
         {"opaque, frame 1 partial", true, {Solid(2, 2, 1), At(Solid(6, 7, 2), 1, 1)}, true, false, false, 8, 7},
     };
+    // clang-format on
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         HostedControl hosted(tc.userMode);

@@ -108,12 +108,14 @@ TEST(GifDecode, ImageIsPlacedAtItsOffsetOnTheScreen) {
     struct Case {
         uint16_t screenW, screenH, left, top, w, h;
     };
+    // clang-format off
     const Case cases[] = {
         {10, 6, 3, 2, 4, 3},  // inside
         {10, 6, 8, 4, 4, 3},  // reaching past the right and bottom edges: clipped
         {10, 6, 12, 0, 2, 2}, // wholly outside
         {0, 0, 2, 1, 3, 2},   // a screen of no size takes the image's extent
     };
+    // clang-format on
     for (const Case& c : cases) {
         Bytes gif = GifWriter()
                         .Screen(c.screenW, c.screenH)

@@ -53,6 +53,7 @@ TEST(Bool16Test, TrueIsAllBitsSetAndAnyNonZeroReadsTrue) {
 }
 
 TEST(CheckedIntTest, RoundsHalfToEvenAndRaisesOverflowOutOfRange) {
+    // clang-format off
     const struct {
         double in;
         int32_t want16;  // 0 with overflow16
@@ -68,6 +69,7 @@ TEST(CheckedIntTest, RoundsHalfToEvenAndRaisesOverflowOutOfRange) {
         {2147483647.5, 0, true, 0, true},  {-2147483648.5, 0, true, -2147483647 - 1, false},
         {std::nan(""), 0, true, 0, true},  {std::numeric_limits<double>::infinity(), 0, true, 0, true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         if (c.overflow16)
             EXPECT_EQ(ErrorOf([&] { rt::CInt16(c.in); }), 6) << c.in;

@@ -22,6 +22,7 @@ rt::ByteArray Bytes(int32_t lb, std::initializer_list<uint8_t> values) {
 }
 
 TEST(VariantTest, NumbersConvertWithHalfToEvenAndChecks) {
+    // clang-format off
     const struct {
         Variant in;
         int32_t want;  // ToInt32
@@ -33,6 +34,7 @@ TEST(VariantTest, NumbersConvertWithHalfToEvenAndChecks) {
         {std::string(""), 0, 13},    {1e12, 0, 6},                {rt::ByteArray{}, 0, 13},
         {rt::ObjectRef{}, 0, 13},
     };
+    // clang-format on
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         const auto& c = cases[k];
         if (c.error)
