@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "support/dib_helpers.h"
 #include "platform/gdi/gdi.h"
+#include "support/dib_helpers.h"
 
 namespace {
 

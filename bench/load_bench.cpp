@@ -7,7 +7,6 @@
 // The paint composes one frame into the 24-bit canvas and stretches the whole canvas onto
 // the target; the fill row is the cost of writing the target once.
 #include <benchmark/benchmark.h>
-
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -54,7 +53,8 @@ Bytes MakeGif(const GifSpec& s) {
             w.Gce(1, 4);
         else
             w.Gce(1, 4, uint8_t(0));
-        w.Image(0, uint16_t(top), uint16_t(s.width), uint16_t(height), Pattern(s.width, height, i, s.colors, i ? 3 : 0));
+        w.Image(0, uint16_t(top), uint16_t(s.width), uint16_t(height),
+                Pattern(s.width, height, i, s.colors, i ? 3 : 0));
     }
     return w.Trailer().Data();
 }

@@ -36,8 +36,8 @@ constexpr const char* kDesignModule = "ide_runtime";
 constexpr const char* kDesignRunMode = "RunMode";
 constexpr std::size_t kHeaderBytes = 32;
 constexpr std::size_t kBlockBytes = 160;  // header and trampoline, with room to spare
-constexpr int kMaxArgs = 4;       // instance + arguments + result slot fit the six argument registers
-constexpr int kMaxWalk = 256;     // slots walked at most
+constexpr int kMaxArgs = 4;               // instance + arguments + result slot fit the six argument registers
+constexpr int kMaxWalk = 256;             // slots walked at most
 constexpr int kProbeSlots = 8;
 
 using IsBadCodePtrFn = int32_t (*)(const void*);
@@ -56,16 +56,16 @@ void ShowCallbackError(const char* text) {
 }
 
 bool CodeIsBad(const void* code) {
-    static const auto check = reinterpret_cast<IsBadCodePtrFn>(
-        kernel::GetProcAddress(kernel::GetModuleHandleA("kernel32"), "IsBadCodePtr"));
+    static const auto check =
+        reinterpret_cast<IsBadCodePtrFn>(kernel::GetProcAddress(kernel::GetModuleHandleA("kernel32"), "IsBadCodePtr"));
     return code == nullptr || check == nullptr || check(code) != 0;
 }
 
 // ---- Blocks that a running tick may still be inside ----
 
 struct BlockLedger {
-    std::map<uintptr_t, int> active;   // block -> ticks running through it
-    std::vector<uintptr_t> retired;    // released by their owner while a tick ran through them
+    std::map<uintptr_t, int> active;  // block -> ticks running through it
+    std::vector<uintptr_t> retired;   // released by their owner while a tick ran through them
 };
 
 BlockLedger& Ledger() {
@@ -142,8 +142,8 @@ std::vector<uint8_t> TrampolineCode(int nArgs) {
     using R = CodeWriter::Reg;
     const R argRegs[] = {R::RDI, R::RSI, R::RDX, R::RCX, R::R8, R::R9};
     CodeWriter w;
-    w.Bytes({0x53});                    // push rbx
-    w.Bytes({0x48, 0x83, 0xEC, 0x30});  // sub rsp, 48
+    w.Bytes({0x53});                          // push rbx
+    w.Bytes({0x48, 0x83, 0xEC, 0x30});        // sub rsp, 48
     w.Bytes({0x48, 0x8D, 0x1D, 0, 0, 0, 0});  // lea rbx, [rip - (32 + 12)]: the block
     w.PatchLast32(-int32_t(kHeaderBytes + w.Size()));
     for (int i = 0; i < nArgs; ++i) w.StackOp(kMovStore, argRegs[i], uint8_t(8 * i));
@@ -155,8 +155,8 @@ std::vector<uint8_t> TrampolineCode(int nArgs) {
     w.Bytes({0x48, 0x8B, 0x43, 0x10});  // mov rax, [rbx+16]
     w.Bytes({0x48, 0x85, 0xC0});        // test rax, rax
     std::size_t noQuery = w.Jump(kJz);
-    w.Bytes({0xFF, 0xD0});              // call rax
-    w.Bytes({0x83, 0xF8, 0x01});        // cmp eax, 1
+    w.Bytes({0xFF, 0xD0});        // call rax
+    w.Bytes({0x83, 0xF8, 0x01});  // cmp eax, 1
     std::size_t notRunning = w.Jump(kJnz);
     w.Bind(noQuery);
     w.Bytes({0x48, 0x8B, 0x3B});  // mov rdi, [rbx]
@@ -218,7 +218,8 @@ uintptr_t RunModeQuery() {
 
 // Writes the block while it is read-write, then turns it execute-read. 0 on any failure.
 uintptr_t WriteBlock(const BlockHeader& header, int nArgs) {
-    void* mem = kernel::VirtualAlloc(nullptr, kBlockBytes, kernel::MEM_COMMIT | kernel::MEM_RESERVE, kernel::PAGE_READWRITE);
+    void* mem =
+        kernel::VirtualAlloc(nullptr, kBlockBytes, kernel::MEM_COMMIT | kernel::MEM_RESERVE, kernel::PAGE_READWRITE);
     if (!mem) return 0;
     std::array<uint8_t, kBlockBytes> image{};
     std::memcpy(image.data(), &header, sizeof header);
@@ -257,7 +258,8 @@ uintptr_t ucAniGIF::cb_Callback(int32_t nFromEnd, int32_t nArgs, int32_t nThunkN
         ShowCallbackError("Callback address not found.");
         return 0;
     }
-    auto isBad = reinterpret_cast<uintptr_t>(kernel::GetProcAddress(kernel::GetModuleHandleA("kernel32"), "IsBadCodePtr"));
+    auto isBad =
+        reinterpret_cast<uintptr_t>(kernel::GetProcAddress(kernel::GetModuleHandleA("kernel32"), "IsBadCodePtr"));
     if (isBad == 0 || nArgs < 0 || nArgs > kMaxArgs) return 0;
     BlockHeader header{reinterpret_cast<uintptr_t>(target), method, bDesignCheck ? RunModeQuery() : 0, isBad};
     ThunkMemory = WriteBlock(header, nArgs);

@@ -273,8 +273,7 @@ struct FrameStripBuilder {
 namespace {
 
 // Runs one pass; an error ends it and makes its result False.
-template <typename Pass>
-Bool16 Trapped(Pass&& pass) {
+template <typename Pass> Bool16 Trapped(Pass&& pass) {
     try {
         return pass();
     } catch (const rt::RuntimeError&) {

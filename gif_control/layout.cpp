@@ -149,11 +149,13 @@ void ucAniGIF::put_AutoSize(Bool16 newValue) {
 Bool16 ucAniGIF::get_AutoSize() { return (StretchMode & kAutoSizeBit) != 0; }
 
 int32_t ucAniGIF::get_ActualWidth() {
-    return rt::CInt32(std::floor(double(UserControl.ScaleX(float(Header.GifWidth), rt::kUnitPixels, rt::kUnitContainerSize))));
+    return rt::CInt32(
+        std::floor(double(UserControl.ScaleX(float(Header.GifWidth), rt::kUnitPixels, rt::kUnitContainerSize))));
 }
 
 int32_t ucAniGIF::get_ActualHeight() {
-    return rt::CInt32(std::floor(double(UserControl.ScaleY(float(Header.GifHeight), rt::kUnitPixels, rt::kUnitContainerSize))));
+    return rt::CInt32(
+        std::floor(double(UserControl.ScaleY(float(Header.GifHeight), rt::kUnitPixels, rt::kUnitContainerSize))));
 }
 
 }  // namespace anigif

@@ -13,8 +13,7 @@ namespace anigif {
 namespace {
 
 // Runs one step of the reset; whatever it raises is dropped, so that every later step runs.
-template <typename Step>
-void IgnoringErrors(Step&& step) noexcept {
+template <typename Step> void IgnoringErrors(Step&& step) noexcept {
     try {
         step();
     } catch (const rt::RuntimeError&) {

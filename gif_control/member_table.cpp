@@ -23,26 +23,25 @@ template <> rt::LongArray Arg<rt::LongArray>(std::span<Variant> a, std::size_t i
 template <typename T> Variant Out(const T& v) { return Variant(v); }
 
 void NeedArgs(std::span<Variant> a, std::size_t n) {
-    if (a.size() != n) throw rt::RuntimeError(rt::kErrWrongArguments, kClassName, "Wrong number of arguments or invalid property assignment");
+    if (a.size() != n)
+        throw rt::RuntimeError(rt::kErrWrongArguments, kClassName,
+                               "Wrong number of arguments or invalid property assignment");
 }
 
 // Write accessor or method of one by-reference argument.
-template <typename T, void (ucAniGIF::*M)(T&)>
-Variant PutRef(ucAniGIF& c, std::span<Variant> a) {
+template <typename T, void (ucAniGIF::*M)(T&)> Variant PutRef(ucAniGIF& c, std::span<Variant> a) {
     NeedArgs(a, 1);
     T v = Arg<T>(a, 0);
     (c.*M)(v);
     a[0] = Out(v);
     return rt::Empty{};
 }
-template <typename T, void (ucAniGIF::*M)(T)>
-Variant PutVal(ucAniGIF& c, std::span<Variant> a) {
+template <typename T, void (ucAniGIF::*M)(T)> Variant PutVal(ucAniGIF& c, std::span<Variant> a) {
     NeedArgs(a, 1);
     (c.*M)(Arg<T>(a, 0));
     return rt::Empty{};
 }
-template <typename R, R (ucAniGIF::*M)()>
-Variant Get(ucAniGIF& c, std::span<Variant> a) {
+template <typename R, R (ucAniGIF::*M)()> Variant Get(ucAniGIF& c, std::span<Variant> a) {
     NeedArgs(a, 0);
     return Out((c.*M)());
 }
@@ -68,8 +67,7 @@ Variant CallLoadArray(ucAniGIF& c, std::span<Variant> a) {
     a[0] = bytes;
     return r;
 }
-template <Bool16 (ucAniGIF::*M)(int32_t, rt::Array<int32_t>&)>
-Variant CallPalette(ucAniGIF& c, std::span<Variant> a) {
+template <Bool16 (ucAniGIF::*M)(int32_t, rt::Array<int32_t>&)> Variant CallPalette(ucAniGIF& c, std::span<Variant> a) {
     NeedArgs(a, 2);
     rt::LongArray entries = Arg<rt::LongArray>(a, 1);
     Bool16 r = (c.*M)(Arg<int32_t>(a, 0), entries);
@@ -179,16 +177,49 @@ std::span<const MethodSlot> ucAniGIF::MethodTable() {
         std::vector<MethodSlot> t;
         for (const MemberInfo& m : MemberList()) t.push_back({m.name, reinterpret_cast<const void*>(m.invoke)});
         const void* slot = reinterpret_cast<const void*>(&PrivateProcedureSlot);
-        for (const char* name :
-             {"UserControl_AsyncReadComplete", "UserControl_AsyncReadProgress", "UserControl_Hide", "UserControl_HitTest",
-              "UserControl_Click", "UserControl_MouseDown", "UserControl_MouseMove", "UserControl_MouseUp",
-              "UserControl_Paint", "UserControl_Initialize", "UserControl_Terminate", "UserControl_ReadProperties",
-              "UserControl_WriteProperties", "UserControl_Resize", "UserControl_Show", "CopyToGIFBuffer",
-              "GetArrayPointer", "BytesPerScanline", "LoadGIFFromBuffer", "ClearGIF", "ParseGIF", "SkipSubBlocks",
-              "ReadByte", "ReadWord", "ReadBytes", "ReadColorTable", "BuildFrameStrip", "PaintFrame", "BlitFrame",
-              "UpdateCanvas", "MirrorFrames", "CalcScaleFactors", "PictureFromBytes", "FrameToPicture",
-              "IsSingleByteText", "WriteLZWCode", "CreateCanvasDIBs", "IsUserMode", "SetAnimationTimer",
-              "cb_Callback", "FindCallbackAddress", "FindMethodTableStart", "FreeCallbackThunk"})
+        for (const char* name : {"UserControl_AsyncReadComplete",
+                                 "UserControl_AsyncReadProgress",
+                                 "UserControl_Hide",
+                                 "UserControl_HitTest",
+                                 "UserControl_Click",
+                                 "UserControl_MouseDown",
+                                 "UserControl_MouseMove",
+                                 "UserControl_MouseUp",
+                                 "UserControl_Paint",
+                                 "UserControl_Initialize",
+                                 "UserControl_Terminate",
+                                 "UserControl_ReadProperties",
+                                 "UserControl_WriteProperties",
+                                 "UserControl_Resize",
+                                 "UserControl_Show",
+                                 "CopyToGIFBuffer",
+                                 "GetArrayPointer",
+                                 "BytesPerScanline",
+                                 "LoadGIFFromBuffer",
+                                 "ClearGIF",
+                                 "ParseGIF",
+                                 "SkipSubBlocks",
+                                 "ReadByte",
+                                 "ReadWord",
+                                 "ReadBytes",
+                                 "ReadColorTable",
+                                 "BuildFrameStrip",
+                                 "PaintFrame",
+                                 "BlitFrame",
+                                 "UpdateCanvas",
+                                 "MirrorFrames",
+                                 "CalcScaleFactors",
+                                 "PictureFromBytes",
+                                 "FrameToPicture",
+                                 "IsSingleByteText",
+                                 "WriteLZWCode",
+                                 "CreateCanvasDIBs",
+                                 "IsUserMode",
+                                 "SetAnimationTimer",
+                                 "cb_Callback",
+                                 "FindCallbackAddress",
+                                 "FindMethodTableStart",
+                                 "FreeCallbackThunk"})
             t.push_back({name, slot});
         t.push_back({"AnimationTimerProc", reinterpret_cast<const void*>(&ucAniGIF::AnimationTimerProcEntry)});
         t.push_back({nullptr, nullptr});

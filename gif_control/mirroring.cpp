@@ -32,9 +32,7 @@ struct DibView {
     bool bottomUp = true;
 
     bool Valid() const { return bits && width > 0 && height > 0 && stride > 0; }
-    uint8_t* Row(int32_t y) const {
-        return bits + std::ptrdiff_t(stride) * (bottomUp ? height - 1 - y : y);
-    }
+    uint8_t* Row(int32_t y) const { return bits + std::ptrdiff_t(stride) * (bottomUp ? height - 1 - y : y); }
 };
 
 struct Span {
@@ -67,7 +65,8 @@ void ReverseColumns(const DibView& dib, const Span& s) {
             std::reverse(row + s.x, row + s.x + s.width);
             continue;
         }
-        for (int32_t i = 0; i < s.width / 2; ++i) SwapPixels(row, s.x + i, row, s.x + s.width - 1 - i, dib.bitsPerPixel);
+        for (int32_t i = 0; i < s.width / 2; ++i)
+            SwapPixels(row, s.x + i, row, s.x + s.width - 1 - i, dib.bitsPerPixel);
     }
 }
 

@@ -75,8 +75,7 @@ struct GifStreamParser {
     bool ParseHeader() {
         gif.ReadBytes(6);
         auto lower = [](int c) { return std::tolower(c); };
-        if (!TextEquals(gif.Scratch, "gif89a", +lower) && !TextEquals(gif.Scratch, "gif87a", +lower))
-            return false;
+        if (!TextEquals(gif.Scratch, "gif89a", +lower) && !TextEquals(gif.Scratch, "gif87a", +lower)) return false;
         gif.ParseCursor = 11;
         const uint8_t packed = gif.ReadByte();
         gif.ParseCursor = 14;

@@ -15,8 +15,7 @@ namespace anigif {
 namespace {
 
 // Runs one step of a write whose host errors are ignored: a failure ends only that step.
-template <typename Step>
-void IgnoringHostErrors(Step&& step) {
+template <typename Step> void IgnoringHostErrors(Step&& step) {
     try {
         step();
     } catch (const rt::RuntimeError&) {

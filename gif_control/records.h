@@ -13,7 +13,7 @@ inline constexpr int32_t kFrameOneMark = 0x20;
 
 // One per frame, in Frames (1-based).
 struct FrameRecord {
-    int32_t Left = 0;    // pixels, from the image descriptor; mirrored in place
+    int32_t Left = 0;  // pixels, from the image descriptor; mirrored in place
     int32_t Top = 0;
     int32_t Width = 0;
     int32_t Height = 0;
@@ -22,10 +22,10 @@ struct FrameRecord {
     // 1-based position in GIFBuffer of the frame's graphic control extension (its 0x21), or
     // of its image separator when it has none. Kept until the frame is built.
     int32_t FrameStart = 0;
-    int32_t StripX = 0;          // the frame's x in the frame strip, once built
+    int32_t StripX = 0;  // the frame's x in the frame strip, once built
     uint8_t TransparentIndex = 0;
-    uint8_t Transparent = 0;     // 0 or 1
-    uint8_t Disposal = 0;        // 0-3
+    uint8_t Transparent = 0;  // 0 or 1
+    uint8_t Disposal = 0;     // 0-3
 };
 
 // Where a frame's image block lies in GIFBuffer: from the image separator through the
@@ -37,9 +37,9 @@ struct ImageBlock {
 
 // Zeroed at the start of every load.
 struct GifHeader {
-    int32_t GifWidth = 0;   // largest Left + Width over the frames
-    int32_t GifHeight = 0;  // largest Top + Height; negated while the layout step resizes
-    int32_t Loops = 0;      // 0 = forever
+    int32_t GifWidth = 0;    // largest Left + Width over the frames
+    int32_t GifHeight = 0;   // largest Top + Height; negated while the layout step resizes
+    int32_t Loops = 0;       // 0 = forever
     float ScaleFactorX = 0;  // 1.0 = actual size, 0 = not yet computed
     float ScaleFactorY = 0;
 };

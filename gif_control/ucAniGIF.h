@@ -82,8 +82,8 @@ struct MethodSlot {
 
 // What the callback thunk calls: the instance, the timer procedure's four arguments and the
 // address of the result slot.
-using TimerMethodEntry = void (*)(ucAniGIF* self, uintptr_t hwnd, uintptr_t uMsg, uintptr_t idEvent,
-                                  uintptr_t dwTime, int32_t* result);
+using TimerMethodEntry = void (*)(ucAniGIF* self, uintptr_t hwnd, uintptr_t uMsg, uintptr_t idEvent, uintptr_t dwTime,
+                                  int32_t* result);
 
 class ucAniGIF : public rt::UserControlEvents {
 public:
@@ -174,8 +174,7 @@ protected:
     void CopyToGIFBuffer(const rt::ByteArray& SourceBytes, int32_t SourceIndex);
     // The array type answers the questions the callers ask of an array's descriptor: its
     // descriptor (the array itself) when it holds storage, nullptr when it holds none.
-    template <typename T>
-    static const rt::Array<T>* GetArrayPointer(const rt::Array<T>& array) {
+    template <typename T> static const rt::Array<T>* GetArrayPointer(const rt::Array<T>& array) {
         return array.HasStorage() ? &array : nullptr;
     }
     int32_t BytesPerScanline(uint8_t BitsPerPixel, int32_t PixelWidth);
@@ -229,15 +228,15 @@ protected:
     uintptr_t ThunkMemory = 0;  // the callback thunk's block, 0 = none
     int32_t OffsetX = 0;
     int32_t OffsetY = 0;
-    int32_t BackStyle = 0;        // the control's own: 0 transparent, 1 opaque
-    int16_t MinFrameDelay = 0;    // ms; 50 after Initialize
+    int32_t BackStyle = 0;      // the control's own: 0 transparent, 1 opaque
+    int16_t MinFrameDelay = 0;  // ms; 50 after Initialize
     int16_t LoopsRemaining = 0;
-    int32_t Action = 0;           // 0 stopped, 1 playing, 2 paused
-    int32_t StretchMode = 0;      // bits 0-2 Stretch mode, bit 3 AutoSize
-    int32_t CurrentFrame = 0;     // 1-based; 0 = nothing loaded
-    int32_t DelayAnimation = 0;   // 0-3
-    int32_t Mirrored = 0;         // bit 0 left-right, bit 1 top-bottom, 0x20 frame-1 mark
-    int32_t SteppedDelay = 0;     // ms, 0 = off
+    int32_t Action = 0;          // 0 stopped, 1 playing, 2 paused
+    int32_t StretchMode = 0;     // bits 0-2 Stretch mode, bit 3 AutoSize
+    int32_t CurrentFrame = 0;    // 1-based; 0 = nothing loaded
+    int32_t DelayAnimation = 0;  // 0-3
+    int32_t Mirrored = 0;        // bit 0 left-right, bit 1 top-bottom, 0x20 frame-1 mark
+    int32_t SteppedDelay = 0;    // ms, 0 = off
     Bool16 IsWindowed;
 
     // The frame strip.
@@ -253,26 +252,26 @@ protected:
     HBITMAP MaskDIB = 0;
     uint8_t* MaskBits = nullptr;
 
-    GifHeader Header;                // overall size, loop count, scale factors
-    rt::Array<FrameRecord> Frames;   // 1-based; upper bound = frame count
+    GifHeader Header;               // overall size, loop count, scale factors
+    rt::Array<FrameRecord> Frames;  // 1-based; upper bound = frame count
     // The live colour tables. ColorTableCount counts local tables while parsing;
     // LoadedTableSlot is the slot whose colours are loaded into the strip (-1 = none).
     int32_t ColorTableCount = 0;
     int32_t LoadedTableSlot = 0;
-    rt::Array<int32_t> ColorTables;  // (0 to 256, 0 to slots); entry 256 = colour count
-    rt::Array<int32_t> MaskPalette;  // 0 to 255, all black but during one table load
+    rt::Array<int32_t> ColorTables;     // (0 to 256, 0 to slots); entry 256 = colour count
+    rt::Array<int32_t> MaskPalette;     // 0 to 255, all black but during one table load
     rt::Array<ImageBlock> ImageBlocks;  // 1-based
-    rt::ByteArray Scratch;           // the parser's read buffer, 0-based
-    rt::ByteArray SubBlock;          // the encoder's data sub-block
-    rt::ByteArray FrameGIF;          // the one-frame GIF being assembled (1-based)
-    rt::Array<int32_t> Pow2;         // 2^0 to 2^8 while a GIF loads
-    rt::Array<int32_t> BitMasks;     // the encoder's 2^k - 1
-    rt::ByteArray GIFBuffer;         // the whole GIF file, 1-based
-    ColorTableSet Cached;            // kept by CacheColorTables; count 1 while held
+    rt::ByteArray Scratch;              // the parser's read buffer, 0-based
+    rt::ByteArray SubBlock;             // the encoder's data sub-block
+    rt::ByteArray FrameGIF;             // the one-frame GIF being assembled (1-based)
+    rt::Array<int32_t> Pow2;            // 2^0 to 2^8 while a GIF loads
+    rt::Array<int32_t> BitMasks;        // the encoder's 2^k - 1
+    rt::ByteArray GIFBuffer;            // the whole GIF file, 1-based
+    ColorTableSet Cached;               // kept by CacheColorTables; count 1 while held
     HWND TimerHwnd = 0;
-    intptr_t TimerID = 0;            // armed timer: FrameTimerId, DeferredTimerId, 0 = none
-    int32_t ParseCursor = 0;         // 1-based position of the next byte while parsing
-    uintptr_t CallbackAddress = 0;   // the thunk's entry handed to SetTimer, 0 = not built
+    intptr_t TimerID = 0;           // armed timer: FrameTimerId, DeferredTimerId, 0 = none
+    int32_t ParseCursor = 0;        // 1-based position of the next byte while parsing
+    uintptr_t CallbackAddress = 0;  // the thunk's entry handed to SetTimer, 0 = not built
 };
 
 }  // namespace anigif

@@ -10,7 +10,7 @@
 namespace make_assets {
 
 struct Rgb {
-  float r = 0, g = 0, b = 0;
+    float r = 0, g = 0, b = 0;
 };
 
 inline Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
@@ -18,13 +18,13 @@ inline Rgb operator*(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
 inline Rgb Mix(Rgb a, Rgb b, float t) { return a * (1 - t) + b * t; }
 
 struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<Rgb> pixels;  // top-down rows
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;  // top-down rows
 
-  Image(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h) {}
-  Rgb& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
-  const Rgb& at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    Image(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h) {}
+    Rgb& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+    const Rgb& at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 using Rgb8 = std::array<uint8_t, 3>;
@@ -44,21 +44,21 @@ Image RenderStill(int width, int height);
 
 // A shared palette for every frame and the frames as indices into it.
 struct IndexedFrames {
-  std::array<Rgb8, 256> palette{};
-  std::vector<std::vector<uint8_t>> frames;
+    std::array<Rgb8, 256> palette{};
+    std::vector<std::vector<uint8_t>> frames;
 };
 // Indices in [reservedFirst, reservedLast] are kept out of the picture so that
 // each later frame can pick one of them as its transparent colour.
 IndexedFrames Quantize(const std::vector<Image>& frames, int reservedFirst, int reservedLast);
 
 struct GifLayout {
-  int width = 0, height = 0;
-  int delay = 0;              // hundredths of a second
-  int reservedFirst = 0;      // range of transparent indices
-  int reservedLast = 0;
-  int minTop = 0, maxTop = 0;  // allowed top rows of the later frames
-  int minHeight = 0, maxHeight = 0;
-  std::string comment;
+    int width = 0, height = 0;
+    int delay = 0;          // hundredths of a second
+    int reservedFirst = 0;  // range of transparent indices
+    int reservedLast = 0;
+    int minTop = 0, maxTop = 0;  // allowed top rows of the later frames
+    int minHeight = 0, maxHeight = 0;
+    std::string comment;
 };
 // Throws std::runtime_error on any failure.
 void WriteGif(const std::string& path, const IndexedFrames& frames, const GifLayout& layout);

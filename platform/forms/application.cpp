@@ -1,8 +1,8 @@
 // The application: the back buffer, the message loop and the program's end.
 #include <algorithm>
 
-#include "platform/runtime/errors.h"
 #include "platform/forms/forms.h"
+#include "platform/runtime/errors.h"
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
 
@@ -28,9 +28,7 @@ void DoEvents() {
 ScreenSize Screen() { return g_current ? g_current->Screen() : ScreenSize{}; }
 
 Application::Application(display::Backend& backend)
-    : backend_(backend),
-      width_(backend.ScreenWidth()),
-      height_(backend.ScreenHeight()) {
+    : backend_(backend), width_(backend.ScreenWidth()), height_(backend.ScreenHeight()) {
     g_current = this;
 }
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "paint.h"
+#include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "platform/runtime/errors.h"
-#include "platform/forms/forms.h"
-#include "paint.h"
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
 

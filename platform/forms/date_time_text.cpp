@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/runtime/errors.h"
 #include "platform/forms/forms.h"
+#include "platform/runtime/errors.h"
 
 namespace forms {
 namespace {

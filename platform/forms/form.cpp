@@ -1,9 +1,9 @@
 // Forms: creation from design data, stacking, drawing, focus, input and unloading.
 #include <algorithm>
 
-#include "platform/runtime/errors.h"
-#include "platform/forms/forms.h"
 #include "paint.h"
+#include "platform/forms/forms.h"
+#include "platform/runtime/errors.h"
 #include "platform/user/timers.h"
 
 namespace forms {
@@ -11,16 +11,11 @@ namespace {
 
 std::unique_ptr<Control> MakeControl(Form& form, const ControlDesign& design, uintptr_t timerId) {
     switch (design.kind) {
-        case ControlKind::Timer:
-            return std::make_unique<Timer>(form, design, timerId);
-        case ControlKind::Label:
-            return std::make_unique<Label>(form, design);
-        case ControlKind::TextBox:
-            return std::make_unique<TextBox>(form, design);
-        case ControlKind::Image:
-            return std::make_unique<Image>(form, design);
-        case ControlKind::UserControl:
-            return std::make_unique<UserControlSite>(form, design);
+    case ControlKind::Timer: return std::make_unique<Timer>(form, design, timerId);
+    case ControlKind::Label: return std::make_unique<Label>(form, design);
+    case ControlKind::TextBox: return std::make_unique<TextBox>(form, design);
+    case ControlKind::Image: return std::make_unique<Image>(form, design);
+    case ControlKind::UserControl: return std::make_unique<UserControlSite>(form, design);
     }
     return nullptr;
 }
@@ -55,8 +50,7 @@ Control* Form::Find(const std::string& name) const {
     return nullptr;
 }
 
-template <typename T>
-T& Form::Named(const std::string& name, ControlKind kind) const {
+template <typename T> T& Form::Named(const std::string& name, ControlKind kind) const {
     Control* c = Find(name);
     if (!c || c->Kind() != kind) throw rt::RuntimeError(730, name_, "Control '" + name + "' not found");
     return static_cast<T&>(*c);
@@ -163,17 +157,11 @@ Control* Form::ControlAt(int x, int y) const {
 void Form::Dispatch(const display::InputEvent& event) {
     if (unloading_ || destroyed_) return;
     switch (event.kind) {
-        case display::InputEvent::Close:
-            Unload();
-            break;
-        case display::InputEvent::KeyDown:
-        case display::InputEvent::KeyUp:
-        case display::InputEvent::KeyPress:
-            DispatchKey(event);
-            break;
-        default:
-            DispatchMouse(event);
-            break;
+    case display::InputEvent::Close: Unload(); break;
+    case display::InputEvent::KeyDown:
+    case display::InputEvent::KeyUp:
+    case display::InputEvent::KeyPress: DispatchKey(event); break;
+    default: DispatchMouse(event); break;
     }
 }
 
@@ -191,20 +179,17 @@ void Form::DispatchMouse(const display::InputEvent& event) {
     const display::Rect r = target->PixelRect();
     const float x = float(event.x - r.x), y = float(event.y - r.y);
     switch (event.kind) {
-        case display::InputEvent::MouseDown:
-            capture_ = target;
-            target->MouseDown(event.button, event.shift, x, y);
-            break;
-        case display::InputEvent::MouseMove:
-            target->MouseMove(event.button, event.shift, x, y);
-            break;
-        case display::InputEvent::MouseUp:
-            capture_ = nullptr;
-            target->MouseUp(event.button, event.shift, x, y);
-            if (!unloading_ && Contains(r, event.x, event.y)) target->Click();
-            break;
-        default:
-            break;
+    case display::InputEvent::MouseDown:
+        capture_ = target;
+        target->MouseDown(event.button, event.shift, x, y);
+        break;
+    case display::InputEvent::MouseMove: target->MouseMove(event.button, event.shift, x, y); break;
+    case display::InputEvent::MouseUp:
+        capture_ = nullptr;
+        target->MouseUp(event.button, event.shift, x, y);
+        if (!unloading_ && Contains(r, event.x, event.y)) target->Click();
+        break;
+    default: break;
     }
 }
 

@@ -318,7 +318,7 @@ private:
     std::map<int32_t, EventHandler> handlers_;
     HWND timerWindow_ = 0;
     HDC dc_ = 0;
-    std::vector<uint32_t> scratch_;  // drawing surface while the control is not wholly on the buffer
+    std::vector<uint32_t> scratch_;       // drawing surface while the control is not wholly on the buffer
     const uint32_t* dcBuffer_ = nullptr;  // the back buffer the DC was made on
     bool dcOnScratch_ = false;
     int16_t scaleMode_ = 1, drawStyle_ = 0, backStyle_ = 0, mousePointer_ = 0;
@@ -375,8 +375,7 @@ public:
     void DestroyControls();
 
 private:
-    template <typename T>
-    T& Named(const std::string& name, ControlKind kind) const;
+    template <typename T> T& Named(const std::string& name, ControlKind kind) const;
     Control* ControlAt(int x, int y) const;
     void DispatchMouse(const display::InputEvent& event);
     void DispatchKey(const display::InputEvent& event);

@@ -2,10 +2,10 @@
 // area of the form's back buffer and hears about its size, the mouse and its lifetime.
 #include <algorithm>
 
+#include "paint.h"
+#include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "platform/runtime/errors.h"
-#include "platform/forms/forms.h"
-#include "paint.h"
 #include "platform/user/timers.h"
 
 namespace forms {
@@ -43,24 +43,19 @@ void UserControlSite::Move(float left, float top, float width, float height) {
     ReleaseDC();
 }
 
-float UserControlSite::InScaleUnits(float px) const {
-    return scaleMode_ == rt::kUnitPixels ? px : px * kTwipsPerPixel;
-}
+float UserControlSite::InScaleUnits(float px) const { return scaleMode_ == rt::kUnitPixels ? px : px * kTwipsPerPixel; }
 
 float UserControlSite::ScaleWidth() { return InScaleUnits(float(PixelRect().w)); }
 float UserControlSite::ScaleHeight() { return InScaleUnits(float(PixelRect().h)); }
 
 float UserControlSite::ToPixels(float value, int16_t unit) const {
     switch (unit) {
-        case rt::kUnitPixels:
-            return value;
-        // The form measures positions and sizes in twips, so the container's units are twips.
-        case rt::kUnitTwips:
-        case rt::kUnitContainerPosition:
-        case rt::kUnitContainerSize:
-            return value / kTwipsPerPixel;
-        default:
-            throw rt::RuntimeError(rt::kErrInvalidCall, "ScaleX", "Invalid procedure call or argument");
+    case rt::kUnitPixels: return value;
+    // The form measures positions and sizes in twips, so the container's units are twips.
+    case rt::kUnitTwips:
+    case rt::kUnitContainerPosition:
+    case rt::kUnitContainerSize: return value / kTwipsPerPixel;
+    default: throw rt::RuntimeError(rt::kErrInvalidCall, "ScaleX", "Invalid procedure call or argument");
     }
 }
 
@@ -135,7 +130,8 @@ void UserControlSite::Paint(PaintContext& context) {
 }
 
 void UserControlSite::SetBackColor(int32_t oleColor) {
-    if ((uint32_t(oleColor) & 0x80000000u) && (uint32_t(oleColor) & 0x7FFFFF00u)) rt::RaiseInvalidPropertyValue("BackColor");
+    if ((uint32_t(oleColor) & 0x80000000u) && (uint32_t(oleColor) & 0x7FFFFF00u))
+        rt::RaiseInvalidPropertyValue("BackColor");
     backColor_ = oleColor;
 }
 

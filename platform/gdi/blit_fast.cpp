@@ -46,20 +46,17 @@ struct OrOp {
 
 using StoreFn = void (*)(uint8_t* row, int x0, const uint32_t* v, int n);
 
-template <typename Op>
-void Store1(uint8_t* row, int x0, const uint32_t* v, int n) {
+template <typename Op> void Store1(uint8_t* row, int x0, const uint32_t* v, int n) {
     for (int i = 0; i < n; ++i) WriteBit(row, x0 + i, Op::Apply(ReadBit(row, x0 + i), v[i]));
 }
 
-template <typename Op>
-void Store8(uint8_t* row, int x0, const uint32_t* v, int n) {
+template <typename Op> void Store8(uint8_t* row, int x0, const uint32_t* v, int n) {
     for (int i = 0; i < n; ++i) row[x0 + i] = uint8_t(Op::Apply(row[x0 + i], v[i]));
 }
 
 // Four 24-bit pixels are three 32-bit words (little-endian): one read, operation and write
 // per word instead of one per byte. The saver's canvas takes every frame this way.
-template <typename Op>
-void Store24Quad(uint8_t* p, const uint32_t* v) {
+template <typename Op> void Store24Quad(uint8_t* p, const uint32_t* v) {
     const uint32_t a = v[0] & 0xFFFFFF, b = v[1] & 0xFFFFFF, c = v[2] & 0xFFFFFF, d = v[3] & 0xFFFFFF;
     const uint32_t words[3] = {a | b << 24, b >> 8 | c << 16, c >> 16 | d << 8};
     for (int k = 0; k < 3; ++k) {
@@ -70,8 +67,7 @@ void Store24Quad(uint8_t* p, const uint32_t* v) {
     }
 }
 
-template <typename Op>
-void Store24(uint8_t* row, int x0, const uint32_t* v, int n) {
+template <typename Op> void Store24(uint8_t* row, int x0, const uint32_t* v, int n) {
     uint8_t* p = row + 3 * std::size_t(x0);
     int i = 0;
     if constexpr (std::endian::native == std::endian::little)
@@ -209,14 +205,10 @@ bool Consecutive(const int* cols, int n) {
 
 GatherFn ChooseGather(int bpp, const int* cols, int n) {
     switch (bpp) {
-        case 1:
-            return Gather1;
-        case 8:
-            return n > 0 && Consecutive(cols, n) ? Gather8Run : Gather8;
-        case 24:
-            return Gather24;
-        default:
-            return Gather32;
+    case 1: return Gather1;
+    case 8: return n > 0 && Consecutive(cols, n) ? Gather8Run : Gather8;
+    case 24: return Gather24;
+    default: return Gather32;
     }
 }
 
@@ -250,19 +242,19 @@ void NearestBlit(const BlitJob& job, Scratch& s) {
 void SourceRowColours(const Surface& src, int y, int lo, int hi, uint32_t* out) {
     const uint8_t* row = src.Row(y);
     switch (src.bpp) {
-        case 1:
-            for (int x = lo; x <= hi; ++x) out[x - lo] = src.palette[ReadBit(row, x)];
-            break;
-        case 8:
-            for (int x = lo; x <= hi; ++x) out[x - lo] = src.palette[row[x]];
-            break;
-        case 24:
-            for (int x = lo; x <= hi; ++x) out[x - lo] = Read24(row, x);
-            break;
-        default: {
-            const uint32_t* p = reinterpret_cast<const uint32_t*>(row);
-            for (int x = lo; x <= hi; ++x) out[x - lo] = p[x] & 0xFFFFFF;
-        }
+    case 1:
+        for (int x = lo; x <= hi; ++x) out[x - lo] = src.palette[ReadBit(row, x)];
+        break;
+    case 8:
+        for (int x = lo; x <= hi; ++x) out[x - lo] = src.palette[row[x]];
+        break;
+    case 24:
+        for (int x = lo; x <= hi; ++x) out[x - lo] = Read24(row, x);
+        break;
+    default: {
+        const uint32_t* p = reinterpret_cast<const uint32_t*>(row);
+        for (int x = lo; x <= hi; ++x) out[x - lo] = p[x] & 0xFFFFFF;
+    }
     }
 }
 

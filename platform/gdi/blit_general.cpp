@@ -17,12 +17,9 @@ uint32_t Convert(const Surface& src, const Surface& dst, uint32_t raw) {
 
 uint32_t ApplyRop(uint32_t rop, uint32_t d, uint32_t s) {
     switch (rop) {
-        case SRCAND:
-            return d & s;
-        case SRCPAINT:
-            return d | s;
-        default:
-            return s;
+    case SRCAND: return d & s;
+    case SRCPAINT: return d | s;
+    default: return s;
     }
 }
 

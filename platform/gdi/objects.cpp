@@ -37,8 +37,7 @@ struct Table {
         objects.emplace(next, std::move(object));
         return next++;
     }
-    template <typename T>
-    T* Find(uintptr_t handle) {
+    template <typename T> T* Find(uintptr_t handle) {
         auto it = objects.find(handle);
         return it == objects.end() ? nullptr : std::get_if<T>(&it->second);
     }

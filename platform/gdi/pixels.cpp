@@ -47,37 +47,28 @@ bool SamePalette(const Surface& a, const Surface& b) {
 uint32_t ReadRaw(const Surface& s, int x, int y) {
     const uint8_t* row = s.Row(y);
     switch (s.bpp) {
-        case 1:
-            return ReadBit(row, x);
-        case 8:
-            return row[x];
-        case 24:
-            return Read24(row, x);
-        default: {
-            uint32_t v;
-            std::memcpy(&v, row + 4 * std::size_t(x), 4);
-            return v & 0xFFFFFF;
-        }
+    case 1: return ReadBit(row, x);
+    case 8: return row[x];
+    case 24: return Read24(row, x);
+    default: {
+        uint32_t v;
+        std::memcpy(&v, row + 4 * std::size_t(x), 4);
+        return v & 0xFFFFFF;
+    }
     }
 }
 
 void WriteRaw(const Surface& s, int x, int y, uint32_t value) {
     uint8_t* row = s.Row(y);
     switch (s.bpp) {
-        case 1:
-            WriteBit(row, x, value);
-            break;
-        case 8:
-            row[x] = uint8_t(value);
-            break;
-        case 24:
-            row[3 * x] = uint8_t(value);
-            row[3 * x + 1] = uint8_t(value >> 8);
-            row[3 * x + 2] = uint8_t(value >> 16);
-            break;
-        default:
-            std::memcpy(row + 4 * std::size_t(x), &value, 4);
-            break;
+    case 1: WriteBit(row, x, value); break;
+    case 8: row[x] = uint8_t(value); break;
+    case 24:
+        row[3 * x] = uint8_t(value);
+        row[3 * x + 1] = uint8_t(value >> 8);
+        row[3 * x + 2] = uint8_t(value >> 16);
+        break;
+    default: std::memcpy(row + 4 * std::size_t(x), &value, 4); break;
     }
 }
 

@@ -15,8 +15,8 @@ namespace kernel {
 inline constexpr uint32_t GMEM_MOVEABLE = 0x2;
 HGLOBAL GlobalAlloc(uint32_t flags, std::size_t bytes);  // 0 when the memory cannot be had
 void* GlobalLock(HGLOBAL block);
-bool GlobalUnlock(HGLOBAL block);  // true while the block stays locked, false once unlocked
-HGLOBAL GlobalFree(HGLOBAL block);  // 0 on success, the handle itself on failure
+bool GlobalUnlock(HGLOBAL block);       // true while the block stays locked, false once unlocked
+HGLOBAL GlobalFree(HGLOBAL block);      // 0 on success, the handle itself on failure
 std::size_t GlobalSize(HGLOBAL block);  // 0 for a bad handle
 void RtlMoveMemory(void* dst, const void* src, std::size_t bytes);
 void RtlFillMemory(void* dst, std::size_t bytes, uint8_t fill);

@@ -60,8 +60,7 @@ HMODULE GetModuleHandleA(const std::string& name) {
 }
 
 void* GetProcAddress(HMODULE module, const std::string& name) {
-    if (module == kKernel32)
-        return name == "IsBadCodePtr" ? reinterpret_cast<void*>(&IsBadCodePtrExport) : nullptr;
+    if (module == kKernel32) return name == "IsBadCodePtr" ? reinterpret_cast<void*>(&IsBadCodePtrExport) : nullptr;
     ModuleRegistry& r = Registry();
     std::lock_guard lock(r.mutex);
     for (const auto& [key, m] : r.modules) {

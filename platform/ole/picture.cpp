@@ -1,11 +1,12 @@
 // Picture objects: decoded pixels plus the file they came from.
+#include "platform/ole/picture.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <new>
 
 #include "decoded_image.h"
-#include "platform/ole/picture.h"
 
 namespace ole {
 
@@ -61,8 +62,8 @@ int32_t FirstPixel(int32_t edge, int32_t extent) { return extent < 0 ? edge - 1 
 
 // The source rectangle arrives in picture units with the vertical axis pointing up: y =
 // Height is the top edge, and a negative height runs downwards on screen, which is upright.
-HRESULT Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t xSrc, int32_t ySrc,
-                        int32_t cxSrc, int32_t cySrc, const void* /*bounds*/) const {
+HRESULT Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t xSrc, int32_t ySrc, int32_t cxSrc,
+                        int32_t cySrc, const void* /*bounds*/) const {
     if (dc == 0) return E_INVALIDARG;
     const int32_t w = Width(), h = Height();
     const int32_t scx = ToPixels(cxSrc, image_.width, w);
@@ -70,8 +71,8 @@ HRESULT Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, in
     const int32_t sx = FirstPixel(ToPixels(xSrc, image_.width, w), scx);
     const int32_t sy = FirstPixel(ToPixels(h - ySrc, image_.height, h), scy);
     if (cx == 0 || cy == 0 || scx == 0 || scy == 0) return S_OK;
-    int lines = gdi::StretchDIBits(dc, x, y, cx, cy, sx, sy, scx, scy, image_.bits.data(), &info_,
-                                   gdi::DIB_RGB_COLORS, gdi::SRCCOPY);
+    int lines = gdi::StretchDIBits(dc, x, y, cx, cy, sx, sy, scx, scy, image_.bits.data(), &info_, gdi::DIB_RGB_COLORS,
+                                   gdi::SRCCOPY);
     return lines == 0 ? E_FAIL : S_OK;
 }
 

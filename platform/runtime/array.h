@@ -17,9 +17,7 @@
 
 namespace rt {
 
-
-template <typename T>
-class Array {
+template <typename T> class Array {
 public:
     Array() = default;
 

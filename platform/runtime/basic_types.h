@@ -33,13 +33,11 @@ inline constexpr Bool16 kFalse{false};
 inline double RoundHalfEven(double v) { return std::nearbyint(v); }
 
 // Checked narrowing: a value outside the target's range raises error 6 (overflow).
-template <typename To, typename From>
-To CheckedInt(From v) {
+template <typename To, typename From> To CheckedInt(From v) {
     if constexpr (std::is_floating_point_v<From>) {
         if (std::isnan(v)) RaiseOverflow();
         double r = RoundHalfEven(static_cast<double>(v));
-        if (r < double(std::numeric_limits<To>::min()) || r > double(std::numeric_limits<To>::max()))
-            RaiseOverflow();
+        if (r < double(std::numeric_limits<To>::min()) || r > double(std::numeric_limits<To>::max())) RaiseOverflow();
         return static_cast<To>(r);
     } else {
         if (!std::in_range<To>(v)) RaiseOverflow();

@@ -4,7 +4,9 @@ namespace rt {
 
 RuntimeError::RuntimeError(int32_t number, std::string source, std::string description)
     : std::runtime_error("run-time error " + std::to_string(number) + ": " + description),
-      number_(number), source_(std::move(source)), description_(std::move(description)) {}
+      number_(number),
+      source_(std::move(source)),
+      description_(std::move(description)) {}
 
 void RaiseOverflow() { throw RuntimeError(kErrOverflow, "", "Overflow"); }
 void RaiseSubscript() { throw RuntimeError(kErrSubscript, "", "Subscript out of range"); }

@@ -18,7 +18,17 @@ std::string Lower(std::string s) {
     return s;
 }
 
-enum Tag : uint32_t { kEmpty = 0, kInt16 = 2, kInt32 = 3, kSingle = 4, kDouble = 5, kText = 8, kBool = 11, kObject = 9, kBytes = 0x2011 };
+enum Tag : uint32_t {
+    kEmpty = 0,
+    kInt16 = 2,
+    kInt32 = 3,
+    kSingle = 4,
+    kDouble = 5,
+    kText = 8,
+    kBool = 11,
+    kObject = 9,
+    kBytes = 0x2011
+};
 
 constexpr uint8_t kPictureClassId[16] = {'Q', 'u', 'o', 'r', 'l', 'P', 'i', 'c', 't', 'u', 'r', 'e', 0, 0, 0, 1};
 
@@ -117,8 +127,7 @@ void WritePayload(Writer& w, const Variant& v) {
 }
 
 // A fixed-size scalar stored as its own bytes; any other payload length is not one.
-template <typename T>
-T ReadScalar(std::span<const uint8_t> payload) {
+template <typename T> T ReadScalar(std::span<const uint8_t> payload) {
     if (payload.size() != sizeof(T)) RaiseTypeMismatch();
     T v;
     std::memcpy(&v, payload.data(), sizeof(T));

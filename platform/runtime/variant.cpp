@@ -6,8 +6,8 @@ namespace rt {
 
 bool IsNumeric(const Variant& v) {
     return std::holds_alternative<int16_t>(v) || std::holds_alternative<int32_t>(v) ||
-           std::holds_alternative<float>(v) || std::holds_alternative<double>(v) ||
-           std::holds_alternative<Bool16>(v) || std::holds_alternative<Empty>(v);
+           std::holds_alternative<float>(v) || std::holds_alternative<double>(v) || std::holds_alternative<Bool16>(v) ||
+           std::holds_alternative<Empty>(v);
 }
 
 double ToDouble(const Variant& v) {
@@ -67,8 +67,7 @@ std::string ToText(const Variant& v) {
 }
 
 bool VariantEquals(const Variant& a, const Variant& b) {
-    if (std::holds_alternative<std::string>(a) || std::holds_alternative<std::string>(b))
-        return a == b;
+    if (std::holds_alternative<std::string>(a) || std::holds_alternative<std::string>(b)) return a == b;
     if (auto pa = std::get_if<ByteArray>(&a)) {
         auto pb = std::get_if<ByteArray>(&b);
         return pb && *pa == *pb;

@@ -64,7 +64,9 @@ Bytes RestorePrevious() {
     return w.Trailer().Data();
 }
 
-Bytes OneFrame() { return GifWriter().Screen(3, 3).GlobalTable(Grey(2)).Image(0, 0, 3, 3, Solid(3, 3, 1)).Trailer().Data(); }
+Bytes OneFrame() {
+    return GifWriter().Screen(3, 3).GlobalTable(Grey(2)).Image(0, 0, 3, 3, Solid(3, 3, 1)).Trailer().Data();
+}
 
 Bytes Junk() { return Bytes{'G', 'I', 'F', '8', '9', 'a', 0x04, 0x00, 0x04, 0x00, 0xF7, 0x00, 0x00, 0x21, 0xF9, 0x99}; }
 
@@ -156,10 +158,19 @@ private:
             name += " Action " + std::to_string(v);
             c_.put_Action(v);
             break;
-        case 5: v = Pick(-1, 5); c_.put_Stretch(v); break;
+        case 5:
+            v = Pick(-1, 5);
+            c_.put_Stretch(v);
+            break;
         case 6: c_.put_AutoSize(Pick(0, 1) != 0); break;
-        case 7: v = Pick(-1, 4); c_.put_Mirrored(v); break;
-        case 8: v = Pick(-1, 4); c_.put_DelayAnimation(v); break;
+        case 7:
+            v = Pick(-1, 4);
+            c_.put_Mirrored(v);
+            break;
+        case 8:
+            v = Pick(-1, 4);
+            c_.put_DelayAnimation(v);
+            break;
         case 9: c_.put_MinFrameDelay(Pick(-5, 40000)); break;
         case 10: c_.put_SteppedDelay(Pick(-3, 3) * 10); break;
         case 11: {
@@ -169,7 +180,10 @@ private:
             c_.put_Loops(v);
             break;
         }
-        case 12: v = Pick(-8, 8); Pick(0, 1) ? c_.put_OffsetX(v) : c_.put_OffsetY(v); break;
+        case 12:
+            v = Pick(-8, 8);
+            Pick(0, 1) ? c_.put_OffsetX(v) : c_.put_OffsetY(v);
+            break;
         case 13: c_.put_BackStyle(Pick(-1, 2)); break;
         case 14: c_.Refresh(); break;
         case 15: c_.UserControl_Hide(); break;

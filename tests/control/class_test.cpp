@@ -132,14 +132,18 @@ TEST(ClassTest, DescriptionsAreStoredOnTheirAccessorsAsQuoted) {
         {"AnimatedGIF", AccessorKind::Write, "Returns/sets a graphic to be displayed in a control"},
         {"AnimatedGIF", AccessorKind::Read, nullptr},
         {"Enabled", AccessorKind::Write, nullptr},
-        {"Enabled", AccessorKind::Read, "Returns/sets a value that determines whether an object can respond to user-generated events"},
+        {"Enabled", AccessorKind::Read,
+         "Returns/sets a value that determines whether an object can respond to user-generated events"},
         {"FrameCount", AccessorKind::Write, "Returns the number of frames within the GIF"},
-        {"MinFrameDelay", AccessorKind::Write, "The minimum number of milliseconds a frame will remain before it is replaced."},
-        {"Loops", AccessorKind::Write, "The number of loops that will occur before animation stops. Zero will loop infintely"},
+        {"MinFrameDelay", AccessorKind::Write,
+         "The minimum number of milliseconds a frame will remain before it is replaced."},
+        {"Loops", AccessorKind::Write,
+         "The number of loops that will occur before animation stops. Zero will loop infintely"},
         {"Action", AccessorKind::Write, nullptr},
         {"Action", AccessorKind::Read, "Start, Stop and Pause animation"},
         {"BackColor", AccessorKind::Read, "Returns/sets the background color used to display graphics in an object"},
-        {"SteppedDelay", AccessorKind::Write, "Forces all frames to be rendered by the value provided. Zero erases SteppedDelay"},
+        {"SteppedDelay", AccessorKind::Write,
+         "Forces all frames to be rendered by the value provided. Zero erases SteppedDelay"},
         {"Refresh", AccessorKind::Method, "Forces a complete repaint of a object"},
         {"CacheColorTables", AccessorKind::Method,
          "Have control save GIF color tables in preparation of callig SetPalette and later restoring original palette"},
@@ -206,11 +210,11 @@ TEST(ClassTest, InvokeByDispatchIdReachesTheMember) {
         const char* name;
         rt::Variant want;
     } cases[] = {
-        {0x68030012, "CurrentFrame", int32_t(0)},    {0x6803000C, "MinFrameDelay", int32_t(50)},
-        {0x6803000D, "Stretch", int32_t(1)},         {0x68030011, "AutoSize", rt::kFalse},
-        {0x68030007, "DelayAnimation", int32_t(1)},  {0x6803000B, "Loops", int32_t(0)},
-        {0x6803000A, "LoopsRemaining", int32_t(0)},  {0x68030010, "FrameCount", int32_t(0)},
-        {0x68030008, "Action", int32_t(0)},          {0x68030000, "SteppedDelay", int32_t(0)},
+        {0x68030012, "CurrentFrame", int32_t(0)},   {0x6803000C, "MinFrameDelay", int32_t(50)},
+        {0x6803000D, "Stretch", int32_t(1)},        {0x68030011, "AutoSize", rt::kFalse},
+        {0x68030007, "DelayAnimation", int32_t(1)}, {0x6803000B, "Loops", int32_t(0)},
+        {0x6803000A, "LoopsRemaining", int32_t(0)}, {0x68030010, "FrameCount", int32_t(0)},
+        {0x68030008, "Action", int32_t(0)},         {0x68030000, "SteppedDelay", int32_t(0)},
     };
     HostedControl hosted;
     for (const auto& c : cases) {

@@ -81,7 +81,7 @@ struct DibView {
         return v;
     }
     const uint8_t* Row(int y) const { return bits + std::size_t(height - 1 - y) * std::size_t(stride); }
-    uint8_t Index(int x, int y) const { return Row(y)[x]; }                   // 8-bit
+    uint8_t Index(int x, int y) const { return Row(y)[x]; }                     // 8-bit
     int Bit(int x, int y) const { return (Row(y)[x / 8] >> (7 - x % 8)) & 1; }  // 1-bit
     uint32_t Rgb(int x, int y) const {                                          // 24-bit
         const uint8_t* p = Row(y) + 3 * x;
@@ -98,8 +98,6 @@ inline DibView Strip(const testing_support::TestableAniGIF& c) {
 inline DibView Canvas(const testing_support::TestableAniGIF& c) {
     return DibView::Of(c.CanvasDC, c.CanvasDIB, c.CanvasBits);
 }
-inline DibView Mask(const testing_support::TestableAniGIF& c) {
-    return DibView::Of(c.CanvasDC, c.MaskDIB, c.MaskBits);
-}
+inline DibView Mask(const testing_support::TestableAniGIF& c) { return DibView::Of(c.CanvasDC, c.MaskDIB, c.MaskBits); }
 
 }  // namespace recipes

@@ -170,9 +170,7 @@ protected:
 };
 
 TEST_F(MirroringTest, AFlipMovesEveryPixelToItsMirrorAndNothingElse) {
-    const struct {
-        int from, to;
-    } cases[] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {3, 0}, {2, 3}, {3, 1}};
+    const struct { int from, to; } cases[] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {3, 0}, {2, 3}, {3, 1}};
     for (const auto& c : cases) {
         HostedControl hosted(true);
         auto& ctl = *hosted.control;

@@ -132,7 +132,8 @@ TEST_F(ParserTest, FrameRecordTakesTheLastGraphicControlBeforeItsImage) {
         EXPECT_EQ(f.TransparentIndex, c.want.index) << c.name;
         EXPECT_EQ(f.FrameStart, frameStart) << c.name;
         EXPECT_EQ(f.ColorTableSlot, 0) << c.name;
-        EXPECT_EQ(std::vector<int32_t>({f.Left, f.Top, f.Width, f.Height}), std::vector<int32_t>({1, 0, 3, 2})) << c.name;
+        EXPECT_EQ(std::vector<int32_t>({f.Left, f.Top, f.Width, f.Height}), std::vector<int32_t>({1, 0, 3, 2}))
+            << c.name;
     }
 }
 
@@ -250,7 +251,7 @@ TEST_F(ParserTest, OverallSizeIsTheUnionOfFrameRectangles) {
 TEST_F(ParserTest, ImageBlocksRunFromSeparatorThroughTerminator) {
     auto w = Start();
     std::vector<std::pair<int32_t, int32_t>> want;  // start, length
-    for (int i = 0; i < 12; ++i) {  // more than the first 10 records
+    for (int i = 0; i < 12; ++i) {                  // more than the first 10 records
         const int32_t start = int32_t(w.Size()) + 1;
         w.Gce(1, 2).Image(0, 0, 4, 2, Solid(4, 2, uint8_t(i & 3)));
         want.emplace_back(start + 8, int32_t(w.Size()) + 1 - (start + 8));
@@ -309,8 +310,8 @@ TEST_F(ParserTest, TruncatedAtEveryOffsetKeepsTheFramesWhoseDescriptorsAreWhole)
     const Bytes full = v.Trailer().Data();
     for (std::size_t cut = 0; cut <= full.size(); ++cut) {
         const Bytes part(full.begin(), full.begin() + std::ptrdiff_t(cut));
-        const int32_t want = int32_t(std::count_if(codeSizePos.begin(), codeSizePos.end(),
-                                                   [&](int32_t p) { return p <= int32_t(cut); }));
+        const int32_t want = int32_t(
+            std::count_if(codeSizePos.begin(), codeSizePos.end(), [&](int32_t p) { return p <= int32_t(cut); }));
         ASSERT_EQ(Parse(part), want) << "cut at " << cut;
         EXPECT_EQ(testing_support::CheckParseResult(gif, want), "") << "cut at " << cut;
         EXPECT_EQ(gif.Header.Loops, int32_t(cut) >= loopRead ? 3 : 0) << "cut at " << cut;

@@ -79,9 +79,11 @@ struct Settings {
 Settings Observe(HostedControl& hosted) {
     auto& c = *hosted.control;
     auto& h = hosted.host;
-    return {c.MinFrameDelay, c.StretchMode, c.DelayAnimation, c.Mirrored & 3, bool(h.Enabled()), h.MouseIcon() != nullptr,
-            h.MousePointer(), h.BackColor(), c.BackStyle, c.SteppedDelay, c.OffsetX, c.OffsetY, c.get_FrameCount(),
-            c.Header.Loops, c.LoopsRemaining};
+    return {c.MinFrameDelay,    c.StretchMode,     c.DelayAnimation,
+            c.Mirrored & 3,     bool(h.Enabled()), h.MouseIcon() != nullptr,
+            h.MousePointer(),   h.BackColor(),     c.BackStyle,
+            c.SteppedDelay,     c.OffsetX,         c.OffsetY,
+            c.get_FrameCount(), c.Header.Loops,    c.LoopsRemaining};
 }
 
 using Entries = std::vector<std::pair<std::string, rt::Variant>>;
@@ -173,7 +175,8 @@ std::vector<KeyStep> ReadOrder(const Bytes& gif) {
          rt::kErrTypeMismatch},
         {"Mirror", int32_t(1), [](Settings& s) { s.mirror = 1; }, -3e9, nullptr, rt::kErrOverflow},
         {"Enabled", rt::kFalse, [](Settings& s) { s.enabled = false; }, rt::Empty{}, "SetEnabled", rt::kErrHost},
-        {"MouseIcon", rt::ObjectRef(Icon()), [](Settings& s) { s.icon = true; }, int32_t(5), nullptr, rt::kErrTypeMismatch},
+        {"MouseIcon", rt::ObjectRef(Icon()), [](Settings& s) { s.icon = true; }, int32_t(5), nullptr,
+         rt::kErrTypeMismatch},
         {"MousePointer", int16_t(3), [](Settings& s) { s.pointer = 3; }, int32_t(70000), nullptr, rt::kErrOverflow},
         {"BkgFill", int32_t(0x123456), [](Settings& s) { s.backColor = 0x123456; }, rt::Empty{}, "SetBackColor",
          rt::kErrHost},
@@ -224,9 +227,9 @@ TEST(PersistenceTest, AKeyThatCannotBeTakenEndsTheReadThereAndLeavesTheControlUs
 // The order of the write: every setting holds a value other than its default, and the host
 // member that fails cuts the keys after it.
 TEST(PersistenceTest, AFailingHostMemberEndsTheWriteAtItsKey) {
-    const std::vector<std::string> writeOrder = {"gif",     "delay",   "stretch", "loops",   "delayload",
-                                                 "mirror",  "mouseicon", "mousepointer", "enabled", "offsetx",
-                                                 "offsety", "bkgfill", "bkgused", "stepdelay"};
+    const std::vector<std::string> writeOrder = {"gif",     "delay",     "stretch",      "loops",    "delayload",
+                                                 "mirror",  "mouseicon", "mousepointer", "enabled",  "offsetx",
+                                                 "offsety", "bkgfill",   "bkgused",      "stepdelay"};
     const struct {
         const char* failing;
         std::size_t writtenBefore;  // keys of writeOrder written before the failure

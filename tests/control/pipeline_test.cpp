@@ -31,8 +31,28 @@ private:
 // An image descriptor of any size whose data is only an end code: the parser indexes it
 // without decoding anything.
 Bytes Descriptor(uint16_t width, uint16_t height) {
-    return {0x21, 0xF9, 4,   0x04, 4, 0, 0, 0, 0x2C, 0, 0, 0, 0, uint8_t(width), uint8_t(width >> 8),
-            uint8_t(height), uint8_t(height >> 8), 0, 2, 1, 0x05, 0};
+    return {0x21,
+            0xF9,
+            4,
+            0x04,
+            4,
+            0,
+            0,
+            0,
+            0x2C,
+            0,
+            0,
+            0,
+            0,
+            uint8_t(width),
+            uint8_t(width >> 8),
+            uint8_t(height),
+            uint8_t(height >> 8),
+            0,
+            2,
+            1,
+            0x05,
+            0};
 }
 
 Bytes HugeFrames(int count, uint16_t width, uint16_t height) {

@@ -24,7 +24,8 @@ Bytes Animation(const std::vector<uint16_t>& delaysCs, std::optional<uint16_t> l
     GifWriter w;
     w.Screen(4, 2).GlobalTable(Grey(4));
     if (loops) w.Loop(*loops);
-    for (std::size_t i = 0; i < delaysCs.size(); ++i) w.Gce(1, delaysCs[i]).Image(0, 0, 4, 2, Solid(4, 2, uint8_t(i % 4)));
+    for (std::size_t i = 0; i < delaysCs.size(); ++i)
+        w.Gce(1, delaysCs[i]).Image(0, 0, 4, 2, Solid(4, 2, uint8_t(i % 4)));
     return w.Trailer().Data();
 }
 
@@ -101,14 +102,14 @@ TEST_F(PlaybackTest, TickOrderAsAFrameChangedHandlerSeesIt) {
         if (number != anigif::kEventFrameChanged) return;
         const auto& log = Host().log;
         const bool afterPaint = log.size() >= 2 && log[log.size() - 2].kind == HostRecord::Paint;
-        seen.push_back({Gif().CurrentFrame, Gif().get_Action(), Gif().get_LoopsRemaining(), user::ArmedTimerCount(),
-                        afterPaint});
+        seen.push_back(
+            {Gif().CurrentFrame, Gif().get_Action(), Gif().get_LoopsRemaining(), user::ArmedTimerCount(), afterPaint});
     };
     user::AdvanceClock(200);
     Host().onEvent = nullptr;
     EXPECT_EQ(seen, (std::vector<Seen>{{2, 1, 1, 0, true}, {2, 0, 1, 0, true}}));
-    EXPECT_EQ(Host().EventNumbers(), (std::vector<int32_t>{anigif::kEventFrameChanged, anigif::kEventFrameChanged,
-                                                           anigif::kEventLoopsEnded}));
+    EXPECT_EQ(Host().EventNumbers(),
+              (std::vector<int32_t>{anigif::kEventFrameChanged, anigif::kEventFrameChanged, anigif::kEventLoopsEnded}));
     EXPECT_EQ(FrameChanges(), (std::vector<Changed>{{1, true}, {2, true}}));
 }
 
@@ -153,7 +154,8 @@ TEST_F(PlaybackTest, FrameDelayRule) {
         Gif().put_MinFrameDelay(c.minFrameDelay);
         Gif().put_SteppedDelay(c.steppedDelay);
         Load(Animation({c.delayCs, c.delayCs}));
-        EXPECT_EQ(user::MsUntilNextTimer(), c.expectedMs) << c.delayCs << " " << c.minFrameDelay << " " << c.steppedDelay;
+        EXPECT_EQ(user::MsUntilNextTimer(), c.expectedMs)
+            << c.delayCs << " " << c.minFrameDelay << " " << c.steppedDelay;
         user::AdvanceClock(uint64_t(c.expectedMs - 1));
         EXPECT_EQ(Gif().CurrentFrame, 1);
         user::AdvanceClock(1);
@@ -406,7 +408,7 @@ TEST_F(PlaybackTest, StopOrRestartWithLoopsTooLargeStopsOnTheFrameShown) {
 
 TEST_F(PlaybackTest, NoThunkLeavesFrameOneStill) {
     Load(Animation({10, 10, 10}), 2);
-    user::AdvanceClock(20);  // built and stopped; the thunk is held
+    user::AdvanceClock(20);     // built and stopped; the thunk is held
     Gif().CallbackAddress = 0;  // a start now finds a block held and cannot build another
     Act(1);
     EXPECT_EQ(Gif().get_Action(), 0);
@@ -448,7 +450,8 @@ TEST_F(PlaybackTest, LoopsAccessor) {
         }
         EXPECT_EQ(Gif().get_Loops(), c.loops) << c.count;
         EXPECT_EQ(Gif().LoopsRemaining, c.remaining) << c.count;
-        EXPECT_EQ(Host().Notices(), c.notice ? std::vector<std::string>{"Loops"} : std::vector<std::string>{}) << c.count;
+        EXPECT_EQ(Host().Notices(), c.notice ? std::vector<std::string>{"Loops"} : std::vector<std::string>{})
+            << c.count;
     }
     EXPECT_EQ(Gif().get_LoopsRemaining(), 0);  // nothing loaded
 }

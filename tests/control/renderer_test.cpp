@@ -119,7 +119,8 @@ TEST(Renderer, BackgroundFillsFromTheOriginToTheScaledOverallSize) {
     const struct {
         int32_t backColor;
         uint32_t want;
-    } cases[] = {{int32_t(0x8000000F), FromColorRef(user::GetSysColor(15))}, {0x0000FF, 0xFF0000}, {0x123456, 0x563412}};
+    } cases[] = {
+        {int32_t(0x8000000F), FromColorRef(user::GetSysColor(15))}, {0x0000FF, 0xFF0000}, {0x123456, 0x563412}};
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.backColor);
         HostedControl hosted;
@@ -162,8 +163,8 @@ TEST(Renderer, ColorsAreLoadedOnlyWhenTheSlotChangesOrTheFrameIsTransparent) {
     Frame withLocal = Solid(2, 1, 3, 2);
     withLocal.options = local;
     // All frames disposal 2: no canvas, so only the draws themselves load colour tables.
-    Painted p({Solid(2, 1, 1, 2), Solid(2, 1, 2, 2), withLocal, Transparent(Solid(2, 1, 5, 2), 1), Solid(2, 1, 6, 2)}, 2,
-              1);
+    Painted p({Solid(2, 1, 1, 2), Solid(2, 1, 2, 2), withLocal, Transparent(Solid(2, 1, 5, 2), 1), Solid(2, 1, 6, 2)},
+              2, 1);
     auto& c = *p.control;
     ASSERT_EQ(c.CanvasDIB, 0u);
     const int32_t wantSlot[] = {0, 0, 1, -1, 0};

@@ -28,7 +28,8 @@ Bytes Counting(int width, int height) {
 TEST(FrameStrip, FramesStandSideBySideFromTheTopRow) {
     RunTime hosted;
     auto& c = *hosted.control;
-    ASSERT_EQ(hosted.Load(recipes::Gif({recipes::Solid(10, 2, 1), recipes::Solid(20, 5, 2), recipes::Solid(30, 3, 3)})), 3);
+    ASSERT_EQ(hosted.Load(recipes::Gif({recipes::Solid(10, 2, 1), recipes::Solid(20, 5, 2), recipes::Solid(30, 3, 3)})),
+              3);
     EXPECT_EQ(c.Frames(1).StripX, 0);
     EXPECT_EQ(c.Frames(2).StripX, 10);
     EXPECT_EQ(c.Frames(3).StripX, 30);
@@ -43,7 +44,8 @@ TEST(FrameStrip, FramesStandSideBySideFromTheTopRow) {
         EXPECT_EQ(strip.Index(p.x, p.y), p.index) << "strip pixel (" << p.x << ", " << p.y << ")";
 
     // A frame of width 0 takes no columns.
-    ASSERT_EQ(hosted.Load(recipes::Gif({recipes::Solid(10, 2, 1), recipes::Solid(0, 2, 2), recipes::Solid(20, 2, 3)})), 3);
+    ASSERT_EQ(hosted.Load(recipes::Gif({recipes::Solid(10, 2, 1), recipes::Solid(0, 2, 2), recipes::Solid(20, 2, 3)})),
+              3);
     EXPECT_EQ(c.Frames(3).StripX, 10);
     EXPECT_EQ(recipes::Strip(c).Index(10, 0), 3);
 }
@@ -60,7 +62,8 @@ TEST(FrameStrip, PlacedAndInterlacedFramesLandUprightAtTheirStripX) {
     const auto strip = recipes::Strip(c);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(strip.Index(30 + x, y), placed.pixels[std::size_t(y * 4 + x)]) << "placed frame (" << x << ", " << y << ")";
+            EXPECT_EQ(strip.Index(30 + x, y), placed.pixels[std::size_t(y * 4 + x)])
+                << "placed frame (" << x << ", " << y << ")";
     for (int y = 0; y < 9; ++y) EXPECT_EQ(strip.Index(34 + 1, y), y + 1) << "interlaced row " << y;
     EXPECT_EQ(c.Frames(2).Left, 10);
     EXPECT_EQ(c.Frames(2).Top, 20);
@@ -130,7 +133,8 @@ TEST(FrameStrip, OneFrameGifHoldsTheImageRightAfterTheExtensionOrInItsPlace) {
         bool gce, commentBetween;
         int32_t separatorAt;
         std::string signature;
-    } cases[] = {{"no extension", false, false, 782, "GIF87a"}, {"extension", true, false, 790, "GIF89a"},
+    } cases[] = {{"no extension", false, false, 782, "GIF87a"},
+                 {"extension", true, false, 790, "GIF89a"},
                  {"extension, then a comment", true, true, 790, "GIF89a"},
                  {"lower-case signature", true, false, 790, "gif89a"}};
     for (const auto& tc : cases) {
@@ -142,7 +146,9 @@ TEST(FrameStrip, OneFrameGifHoldsTheImageRightAfterTheExtensionOrInItsPlace) {
         w.Screen(3, 2, tc.signature).GlobalTable(recipes::Colors());
         if (tc.gce) w.Gce(1, 4);
         if (tc.commentBetween) w.Comment("between");
-        w.Image(0, 0, 3, 2, testing_support::Solid(3, 2, 5)).Gce(1, 4).Image(0, 0, 3, 2, testing_support::Solid(3, 2, 6));
+        w.Image(0, 0, 3, 2, testing_support::Solid(3, 2, 5))
+            .Gce(1, 4)
+            .Image(0, 0, 3, 2, testing_support::Solid(3, 2, 6));
         ASSERT_EQ(hosted.Load(w.Trailer().Data()), 2);
         ASSERT_TRUE(c.FrameGIF.HasStorage());
         const int32_t p = tc.separatorAt, length = c.ImageBlocks(1).Length;

@@ -1,5 +1,7 @@
 // The forms run time on small forms of its own: stacking and hit testing, focus, the
 // user-control host, timers, unloading, and the formatting helpers.
+#include "platform/forms/forms.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "platform/display/headless.h"
 #include "platform/display/text.h"
 #include "platform/gdi/gdi.h"
-#include "platform/forms/forms.h"
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
 

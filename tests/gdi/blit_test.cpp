@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/dib_helpers.h"
-#include "platform/gdi/gdi.h"
 #include "gdi_internal.h"
+#include "platform/gdi/gdi.h"
+#include "support/dib_helpers.h"
 
 namespace gdi_test {
 namespace {

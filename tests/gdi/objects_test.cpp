@@ -1,8 +1,8 @@
 // The handle table, DC selections and DIB sections.
 #include <gtest/gtest.h>
 
-#include "support/dib_helpers.h"
 #include "platform/gdi/gdi.h"
+#include "support/dib_helpers.h"
 
 namespace gdi_test {
 namespace {

@@ -1,8 +1,8 @@
+#include "platform/kernel/kernel.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "platform/kernel/kernel.h"
 
 namespace {
 
@@ -120,7 +120,8 @@ TEST(Modules, Kernel32IsFoundUnderItsUsualSpellings) {
     HMODULE k = GetModuleHandleA("kernel32");
     ASSERT_NE(k, 0u);
     for (const char* name : {"KERNEL32", "Kernel32.dll", "kernel32.DLL"}) EXPECT_EQ(GetModuleHandleA(name), k) << name;
-    for (const char* name : {"kernel", "kernel32.dl", "kernel32.dll.dll", ""}) EXPECT_EQ(GetModuleHandleA(name), 0u) << name;
+    for (const char* name : {"kernel", "kernel32.dl", "kernel32.dll.dll", ""})
+        EXPECT_EQ(GetModuleHandleA(name), 0u) << name;
 
     auto check = reinterpret_cast<int32_t (*)(const void*)>(GetProcAddress(k, "IsBadCodePtr"));
     ASSERT_NE(check, nullptr);

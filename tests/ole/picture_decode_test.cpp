@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/kernel/kernel.h"
 #include "decoded_image.h"
+#include "platform/kernel/kernel.h"
 #include "platform/ole/picture.h"
 #include "support/gif_writer.h"
 
@@ -72,7 +72,8 @@ TEST(GifDecode, DamagedImageKeepsTheRowsBeforeTheDamage) {
         Bytes got = Indices(p);
         // Whole rows, then at most one row cut short, then rows of index 0.
         int y = 0;
-        while (y < h && std::all_of(got.begin() + y * w, got.begin() + (y + 1) * w, [&](uint8_t v) { return v == y + 1; }))
+        while (y < h &&
+               std::all_of(got.begin() + y * w, got.begin() + (y + 1) * w, [&](uint8_t v) { return v == y + 1; }))
             ++y;
         EXPECT_GE(y, 1) << "cut at " << cut;
         EXPECT_EQ(y < h, losesRows) << "have " << y << " whole rows, cut at " << cut;
@@ -140,12 +141,8 @@ TEST(GifDecode, ImageIsPlacedAtItsOffsetOnTheScreen) {
 
 TEST(GifDecode, ColourTableIsTheLocalOneElseTheGlobal) {
     testing_support::Palette local = {0x102030, 0x405060};
-    Bytes withLocal = GifWriter()
-                          .Screen(2, 1)
-                          .GlobalTable(Grey(4))
-                          .Image(0, 0, 2, 1, {0, 1}, {local, false, 0})
-                          .Trailer()
-                          .Data();
+    Bytes withLocal =
+        GifWriter().Screen(2, 1).GlobalTable(Grey(4)).Image(0, 0, 2, 1, {0, 1}, {local, false, 0}).Trailer().Data();
     Bytes globalOnly = GifWriter().Screen(2, 1).GlobalTable(Grey(4)).Image(0, 0, 2, 1, {0, 1}).Trailer().Data();
     struct Case {
         const Bytes* gif;
@@ -186,15 +183,22 @@ TEST(GifDecode, FirstImageIsTakenPastExtensionsAndTransparencyIsNotApplied) {
 Bytes Bmp(bool topDown, uint16_t bitCount = 24, uint32_t compression = 0, std::size_t dropTail = 0) {
     const int w = 3, h = 2, stride = 12;
     Bytes b;
-    auto u16 = [&](uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    auto u16 = [&](uint32_t v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(v >> 8));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
     b.push_back('B'), b.push_back('M');
     u32(54 + stride * h), u32(0), u32(54);  // file size, reserved, offset of the rows
     u32(40), u32(w), u32(uint32_t(topDown ? -h : h)), u16(1), u16(bitCount), u32(compression);
     u32(stride * h), u32(0), u32(0), u32(0), u32(0);
     for (int row = 0; row < h; ++row) {
         int y = topDown ? row : h - 1 - row;
-        for (int x = 0; x < w; ++x) b.push_back(uint8_t(10 * y + x)), b.push_back(uint8_t(100 + x)), b.push_back(uint8_t(200 + y));
+        for (int x = 0; x < w; ++x)
+            b.push_back(uint8_t(10 * y + x)), b.push_back(uint8_t(100 + x)), b.push_back(uint8_t(200 + y));
         b.insert(b.end(), 3, 0xEE);
     }
     b.resize(b.size() - dropTail);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "support/dib_helpers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ole/picture.h"
+#include "support/dib_helpers.h"
 #include "support/gif_writer.h"
 
 namespace {
@@ -49,12 +49,8 @@ TEST_F(PictureRender, ShortLocalTableThatPrefixesTheTargetsTableGivesIndices) {
     const Palette table = IndexTable();
     const Palette local(table.begin(), table.begin() + 4);
     Bytes px = {0, 1, 2, 3, 3, 2, 1, 0};
-    PictureRef p = LoadPictureFromBytes(GifWriter()
-                                            .Screen(4, 2)
-                                            .GlobalTable(IndexTable())
-                                            .Image(0, 0, 4, 2, px, {local, false, 0})
-                                            .Trailer()
-                                            .Data());
+    PictureRef p = LoadPictureFromBytes(
+        GifWriter().Screen(4, 2).GlobalTable(IndexTable()).Image(0, 0, 4, 2, px, {local, false, 0}).Trailer().Data());
     ASSERT_TRUE(p);
     Target strip(4, 2, 8, IndexTable());
     ASSERT_NE(strip.bits, nullptr);
@@ -95,8 +91,8 @@ TEST_F(PictureRender, NegativeSourceHeightIsUprightPositiveIsMirrored) {
 
 TEST_F(PictureRender, BitmapPixelsArriveOneToOne) {
     // 2 x 2, top-down: (x, y) is blue 10y + x, green 100 + x, red 200 + y.
-    Bytes bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,
-                 1, 0, 24, 0};
+    Bytes bmp = {'B', 'M', 70, 0, 0, 0, 0, 0,    0,    0,    54,   0, 0, 0,  40,
+                 0,   0,   0,  2, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 24, 0};
     bmp.resize(54, 0);
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 2; ++x) bmp.insert(bmp.end(), {uint8_t(10 * y + x), uint8_t(100 + x), uint8_t(200 + y)});

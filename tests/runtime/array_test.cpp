@@ -1,10 +1,11 @@
 // The platform's array: bounds, two dimensions, preserving resizes and the no-storage state.
+#include "platform/runtime/array.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
 
-#include "platform/runtime/array.h"
 #include "runtime/raised.h"
 
 namespace {

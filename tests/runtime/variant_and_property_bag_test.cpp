@@ -143,8 +143,8 @@ TEST(PropertyBagTest, BytesThatAreNoBagRaiseTypeMismatch) {
         EXPECT_EQ(ErrorOf([&] { rt::PropertyBag::FromContents(part); }), 13) << "cut at " << cut;
     }
     // A two-dimensional array of 2^32 x 2^32 bytes claimed by a 20-byte payload.
-    std::vector<uint8_t> huge = {'Q', 'P', 'R', 'O', 'P', 'B', 'A', 'G', 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 'b',
-                                 0x11, 0x20, 0, 0, 20, 0, 0, 0, 2, 0, 0, 0};
+    std::vector<uint8_t> huge = {'Q', 'P', 'R', 'O', 'P',  'B',  'A', 'G', 1,  0, 0, 0, 1, 0, 0, 0, 1,
+                                 0,   0,   0,   'b', 0x11, 0x20, 0,   0,   20, 0, 0, 0, 2, 0, 0, 0};
     for (int d = 0; d < 2; ++d) huge.insert(huge.end(), {0, 0, 0, 0x80, 0xFF, 0xFF, 0xFF, 0x7F});
     EXPECT_EQ(ErrorOf([&] { rt::PropertyBag::FromContents(huge); }), 13);
     std::vector<uint8_t> bad = good;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/display/headless.h"
-#include "platform/gdi/gdi.h"
 #include "platform/forms/forms.h"
+#include "platform/gdi/gdi.h"
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
 #include "saver/window_fixture.h"
@@ -76,7 +76,6 @@ int Pick(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distributi
 
 class InputStorm : public saver_test::WindowTest {
 protected:
-
     // One storm on the given screen on the given day of the month.
     void Storm(uint32_t seed, display::HeadlessBackend& screen, int day);
     static InputEvent RandomInput(std::mt19937& rng, int width, int height);

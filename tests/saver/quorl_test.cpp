@@ -9,12 +9,12 @@
 
 #include "assets/assets.h"
 #include "platform/display/headless.h"
-#include "platform/gdi/gdi.h"
 #include "platform/forms/forms.h"
+#include "platform/gdi/gdi.h"
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
-#include "support/testable_control.h"
 #include "saver/window_fixture.h"
+#include "support/testable_control.h"
 
 namespace {
 

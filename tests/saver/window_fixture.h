@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "platform/gdi/gdi.h"
 #include "platform/forms/forms.h"
+#include "platform/gdi/gdi.h"
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
 #include "saver_window/quorl.h"

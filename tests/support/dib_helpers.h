@@ -58,37 +58,28 @@ public:
     uint32_t Get(int x, int y) const {
         const uint8_t* r = RowPtr(y);
         switch (bpp_) {
-            case 1:
-                return (r[x / 8] >> (7 - x % 8)) & 1;
-            case 8:
-                return r[x];
-            case 24:
-                return uint32_t(r[3 * x]) | uint32_t(r[3 * x + 1]) << 8 | uint32_t(r[3 * x + 2]) << 16;
-            default: {
-                uint32_t v;
-                std::memcpy(&v, r + 4 * x, 4);
-                return v & 0xFFFFFF;
-            }
+        case 1: return (r[x / 8] >> (7 - x % 8)) & 1;
+        case 8: return r[x];
+        case 24: return uint32_t(r[3 * x]) | uint32_t(r[3 * x + 1]) << 8 | uint32_t(r[3 * x + 2]) << 16;
+        default: {
+            uint32_t v;
+            std::memcpy(&v, r + 4 * x, 4);
+            return v & 0xFFFFFF;
+        }
         }
     }
     void Set(int x, int y, uint32_t v) {
         uint8_t* r = RowPtr(y);
         switch (bpp_) {
-            case 1:
-                if (v & 1)
-                    r[x / 8] = uint8_t(r[x / 8] | (0x80 >> (x % 8)));
-                else
-                    r[x / 8] = uint8_t(r[x / 8] & ~(0x80 >> (x % 8)));
-                break;
-            case 8:
-                r[x] = uint8_t(v);
-                break;
-            case 24:
-                r[3 * x] = uint8_t(v), r[3 * x + 1] = uint8_t(v >> 8), r[3 * x + 2] = uint8_t(v >> 16);
-                break;
-            default:
-                std::memcpy(r + 4 * x, &v, 4);
-                break;
+        case 1:
+            if (v & 1)
+                r[x / 8] = uint8_t(r[x / 8] | (0x80 >> (x % 8)));
+            else
+                r[x / 8] = uint8_t(r[x / 8] & ~(0x80 >> (x % 8)));
+            break;
+        case 8: r[x] = uint8_t(v); break;
+        case 24: r[3 * x] = uint8_t(v), r[3 * x + 1] = uint8_t(v >> 8), r[3 * x + 2] = uint8_t(v >> 16); break;
+        default: std::memcpy(r + 4 * x, &v, 4); break;
         }
     }
     uint32_t Colour(int x, int y) const { return bpp_ <= 8 ? palette_[Get(x, y)] : Get(x, y); }

@@ -31,8 +31,8 @@ class GifWriter {
 public:
     // Signature and logical screen descriptor. The global-table bits of the packed field are
     // filled by GlobalTable(); pass packedExtra for the colour-resolution and sort bits.
-    GifWriter& Screen(uint16_t width, uint16_t height, const std::string& signature = "GIF89a",
-                      uint8_t background = 0, uint8_t aspect = 0, uint8_t packedExtra = 0x70);
+    GifWriter& Screen(uint16_t width, uint16_t height, const std::string& signature = "GIF89a", uint8_t background = 0,
+                      uint8_t aspect = 0, uint8_t packedExtra = 0x70);
     // A global colour table; its size is rounded up to a power of two (at least 2).
     GifWriter& GlobalTable(const Palette& colors);
     GifWriter& Loop(uint16_t count, const std::string& identifier = "NETSCAPE2.0");

@@ -40,7 +40,8 @@ std::string CheckColorTables(const TestableAniGIF& gif) {
     const int32_t slots = gif.ColorTables.UBound(2);
     if (gif.ColorTables.LBound(1) != 0 || gif.ColorTables.UBound(1) != 256 || gif.ColorTables.LBound(2) != 0)
         return "ColorTables bounds";
-    if (slots != gif.ColorTableCount && slots != gif.ColorTableCount + 1) return "ColorTableCount does not match the slots";
+    if (slots != gif.ColorTableCount && slots != gif.ColorTableCount + 1)
+        return "ColorTableCount does not match the slots";
     for (int32_t s = 0; s <= slots; ++s) {
         const int32_t count = gif.ColorTables(256, s);
         if (count != 0 && (count < 2 || count > 256 || (count & (count - 1)) != 0)) return "colour count of a slot";
@@ -56,7 +57,8 @@ std::string CheckFrame(const TestableAniGIF& gif, int32_t i, int64_t size) {
     if (gif.GIFBuffer(block.Start) != 0x2C) return At("image block does not start at a separator", i);
     if (f.FrameStart < 1 || f.FrameStart > block.Start) return At("FrameStart", i);
     if (f.ColorTableSlot < 0 || f.ColorTableSlot > gif.ColorTableCount) return At("ColorTableSlot", i);
-    if (!gif.ColorTables.HasStorage() || gif.ColorTables(256, f.ColorTableSlot) == 0) return At("frame without colours", i);
+    if (!gif.ColorTables.HasStorage() || gif.ColorTables(256, f.ColorTableSlot) == 0)
+        return At("frame without colours", i);
     if (f.Disposal > 3 || f.Transparent > 1 || (!f.Transparent && f.TransparentIndex != 0)) return At("GCE fields", i);
     if (f.Left > 65535 || f.Top > 65535 || f.Width > 65535 || f.Height > 65535 || f.Left < 0 || f.Top < 0 ||
         f.Width < 0 || f.Height < 0)

@@ -50,7 +50,9 @@ void TestHost::ResizeByContainer(int width, int height) {
     if (control_) control_->UserControl_Resize();
 }
 
-uint32_t TestHost::Pixel(int x, int y) const { return surface_.at(std::size_t(y) * std::size_t(width_) + std::size_t(x)) & 0xFFFFFF; }
+uint32_t TestHost::Pixel(int x, int y) const {
+    return surface_.at(std::size_t(y) * std::size_t(width_) + std::size_t(x)) & 0xFFFFFF;
+}
 
 std::vector<std::string> TestHost::Notices() const {
     std::vector<std::string> out;
@@ -114,7 +116,8 @@ float TestHost::ScaleY(float value, int16_t fromUnit, int16_t toUnit) {
 void TestHost::Size(float widthTwips, float heightTwips) {
     Fail("Size");
     ++sizeCalls;
-    if (acceptsSize) SetSizePixels(int(std::lround(widthTwips / twipsPerPixel)), int(std::lround(heightTwips / twipsPerPixel)));
+    if (acceptsSize)
+        SetSizePixels(int(std::lround(widthTwips / twipsPerPixel)), int(std::lround(heightTwips / twipsPerPixel)));
     if (control_) control_->UserControl_Resize();
 }
 
@@ -212,7 +215,8 @@ void TestHost::RaiseEvent(int32_t number, std::span<rt::EventArg> args) {
     if (onEvent) onEvent(number, args);
 }
 
-void TestHost::AsyncRead(const std::string& target, int32_t asyncType, const std::string& propertyName, int32_t options) {
+void TestHost::AsyncRead(const std::string& target, int32_t asyncType, const std::string& propertyName,
+                         int32_t options) {
     Fail("AsyncRead");
     asyncReads.push_back({target, propertyName, asyncType, options});
 }

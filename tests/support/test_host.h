@@ -18,8 +18,8 @@ namespace testing_support {
 
 struct HostRecord {
     enum Kind { Notice, Paint, Event } kind;
-    std::string name;         // the notice's property name
-    int32_t event = 0;        // the event's number
+    std::string name;                // the notice's property name
+    int32_t event = 0;               // the event's number
     std::vector<rt::EventArg> args;  // the event's arguments as the handlers left them
 };
 
@@ -33,12 +33,12 @@ public:
 
     // ---- Settings ----
     bool userMode = true;
-    bool ambientFails = false;     // Ambient.UserMode raises
+    bool ambientFails = false;  // Ambient.UserMode raises
     float twipsPerPixel = 15;
     float containerUnitsPerPixel = 15;  // container position and size units (twips by default)
     bool acceptsSize = true;
     bool acceptsExtender = true;
-    HWND window = 0;               // the control's own window, 0 = windowless
+    HWND window = 0;  // the control's own window, 0 = windowless
     // Members that raise a host error when called: "Refresh", "PropertyChanged", "BackColor",
     // "SetBackColor", "MouseIcon", "SetMouseIcon", "MousePointer", "SetMousePointer",
     // "Enabled", "SetEnabled", "ScaleX", "ScaleY", "ScaleWidth", "Size", "TimerHwnd", "hDC".

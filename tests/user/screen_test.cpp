@@ -1,9 +1,9 @@
 // The screen DC, fills, outlines, system colours, the cursor count and message boxes.
 #include <gtest/gtest.h>
 
-#include "support/dib_helpers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
+#include "support/dib_helpers.h"
 
 namespace gdi_test {
 namespace {

@@ -69,7 +69,8 @@ TEST_F(Timers, SameWindowAndIdReplacesTheTimer) {
     EXPECT_EQ(user::SetTimer(other, 7, 50, &Record), 7u);  // another window: a timer of its own
     EXPECT_EQ(user::ArmedTimerCount(), 2u);
     user::AdvanceClock(60);
-    EXPECT_EQ(fired, (std::vector<Fire>{{window, user::WM_TIMER, 7, 1030}, {other, user::WM_TIMER, 7, 1050},
+    EXPECT_EQ(fired, (std::vector<Fire>{{window, user::WM_TIMER, 7, 1030},
+                                        {other, user::WM_TIMER, 7, 1050},
                                         {window, user::WM_TIMER, 7, 1060}}));
 }
 
@@ -103,7 +104,7 @@ TEST_F(Timers, DoEventsFiresEachDueTimerOnceInOrderOfDueTime) {
 struct ReentryCase {
     const char* name;
     std::function<void(uintptr_t id, HWND w)> action;  // run when timer 1 fires
-    std::vector<uintptr_t> firstPass;                   // ids fired by the pass at 1100
+    std::vector<uintptr_t> firstPass;                  // ids fired by the pass at 1100
     std::size_t armedAfter;
 };
 
@@ -139,7 +140,8 @@ TEST_F(Timers, AdvanceClockFiresEveryTimerAtItsOwnTime) {
     user::AdvanceClock(65);
     std::vector<std::pair<uintptr_t, uint32_t>> seen;
     for (const Fire& f : fired) seen.push_back({f.id, f.time});
-    EXPECT_EQ(seen, (std::vector<std::pair<uintptr_t, uint32_t>>{{2, 1020}, {1, 1030}, {2, 1040}, {1, 1060}, {2, 1060}}));
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<uintptr_t, uint32_t>>{{2, 1020}, {1, 1030}, {2, 1040}, {1, 1060}, {2, 1060}}));
     EXPECT_EQ(clock.NowMs(), 1065u);
     EXPECT_EQ(user::MsUntilNextTimer(), 15);
 }

@@ -37,37 +37,25 @@ int16_t VirtualKey(SDL_Keycode key) {
     if (key >= 'a' && key <= 'z') return int16_t(key - 'a' + 'A');
     if ((key >= '0' && key <= '9') || key == ' ') return int16_t(key);
     switch (key) {
-        case SDLK_BACKSPACE:
-            return 0x08;
-        case SDLK_TAB:
-            return 0x09;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return 0x0D;
-        case SDLK_ESCAPE:
-            return 0x1B;
-        case SDLK_LSHIFT:
-        case SDLK_RSHIFT:
-            return 0x10;
-        case SDLK_LCTRL:
-        case SDLK_RCTRL:
-            return 0x11;
-        case SDLK_LALT:
-        case SDLK_RALT:
-            return 0x12;
-        case SDLK_LEFT:
-            return 0x25;
-        case SDLK_UP:
-            return 0x26;
-        case SDLK_RIGHT:
-            return 0x27;
-        case SDLK_DOWN:
-            return 0x28;
-        case SDLK_DELETE:
-            return 0x2E;
-        default:
-            if (key >= SDLK_F1 && key <= SDLK_F12) return int16_t(0x70 + (key - SDLK_F1));
-            return int16_t(key & 0xFF);
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 0x0D;
+    case SDLK_ESCAPE: return 0x1B;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 0x11;
+    case SDLK_LALT:
+    case SDLK_RALT: return 0x12;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_DELETE: return 0x2E;
+    default:
+        if (key >= SDLK_F1 && key <= SDLK_F12) return int16_t(0x70 + (key - SDLK_F1));
+        return int16_t(key & 0xFF);
     }
 }
 
@@ -91,14 +79,10 @@ int16_t ShiftState(uint16_t mod) {
 
 int16_t Button(uint8_t sdlButton) {
     switch (sdlButton) {
-        case SDL_BUTTON_LEFT:
-            return kLeftButton;
-        case SDL_BUTTON_RIGHT:
-            return kRightButton;
-        case SDL_BUTTON_MIDDLE:
-            return kMiddleButton;
-        default:
-            return 0;
+    case SDL_BUTTON_LEFT: return kLeftButton;
+    case SDL_BUTTON_RIGHT: return kRightButton;
+    case SDL_BUTTON_MIDDLE: return kMiddleButton;
+    default: return 0;
     }
 }
 
@@ -291,32 +275,23 @@ bool SdlBackend::NextInput(int64_t timeoutMs, InputEvent& event) {
 bool SdlBackend::Translate(const void* sdlEvent, InputEvent& event) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     switch (e.type) {
-        case SDL_QUIT:
-            event = {InputEvent::Close};
-            return true;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            event = KeyEvent(e.key);
-            return true;
-        case SDL_USEREVENT:
-            event = {InputEvent::KeyPress, int16_t(e.user.code)};
-            return true;
-        case SDL_MOUSEMOTION:
-            if (e.motion.x == state_->pointerX && e.motion.y == state_->pointerY) return false;
-            state_->pointerX = e.motion.x;
-            state_->pointerY = e.motion.y;
-            event = MotionEvent(e.motion);
-            return true;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            event = ButtonEvent(e.button);
-            return true;
-        case SDL_WINDOWEVENT:
-            // The software renderer keeps the texture: an expose needs only a fresh present.
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED && state_->texture) ShowTexture();
-            return false;
-        default:
-            return false;
+    case SDL_QUIT: event = {InputEvent::Close}; return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: event = KeyEvent(e.key); return true;
+    case SDL_USEREVENT: event = {InputEvent::KeyPress, int16_t(e.user.code)}; return true;
+    case SDL_MOUSEMOTION:
+        if (e.motion.x == state_->pointerX && e.motion.y == state_->pointerY) return false;
+        state_->pointerX = e.motion.x;
+        state_->pointerY = e.motion.y;
+        event = MotionEvent(e.motion);
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: event = ButtonEvent(e.button); return true;
+    case SDL_WINDOWEVENT:
+        // The software renderer keeps the texture: an expose needs only a fresh present.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED && state_->texture) ShowTexture();
+        return false;
+    default: return false;
     }
 }
 

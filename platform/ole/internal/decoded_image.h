@@ -21,7 +21,7 @@ namespace ole {
 struct DecodedImage {
     int32_t width = 0;
     int32_t height = 0;
-    uint16_t bitCount = 0;  // 8 or 24
+    uint16_t bitCount = 0;              // 8 or 24
     std::vector<gdi::RGBQUAD> palette;  // 8-bit only: the image's colour table
     std::vector<uint8_t> bits;
 
