@@ -11,12 +11,6 @@ namespace anigif {
 
 namespace {
 
-constexpr int32_t kAutoSizeBit = 8;
-constexpr int32_t kModeActualSize = 0;
-constexpr int32_t kModeFill = 2;
-constexpr int32_t kModeShrinkOnly = 3;
-constexpr int32_t kModeImageSize = 4;
-
 int32_t Nearest(double v) { return rt::CInt32(v); }
 
 // Restores the resize mark's negation of GifHeight on every way out of the layout step.
@@ -52,10 +46,10 @@ void ucAniGIF::CalcScaleFactors(int32_t& WantWidth, int32_t& WantHeight) {
     const int32_t mode = StretchMode & ~kAutoSizeBit;
     float& sx = Header.ScaleFactorX;
     float& sy = Header.ScaleFactorY;
-    if (mode == kModeActualSize || mode == kModeImageSize) {
+    if (mode == kStretchActualSize || mode == kStretchImageSize) {
         sx = sy = 1.0f;
-        WantWidth = mode == kModeImageSize ? Header.GifWidth : w;
-        WantHeight = mode == kModeImageSize ? Header.GifHeight : h;
+        WantWidth = mode == kStretchImageSize ? Header.GifWidth : w;
+        WantHeight = mode == kStretchImageSize ? Header.GifHeight : h;
         return;
     }
     WantWidth = w;
@@ -65,9 +59,9 @@ void ucAniGIF::CalcScaleFactors(int32_t& WantWidth, int32_t& WantHeight) {
     if (Header.GifWidth <= 0 || Header.GifHeight <= 0) return;
     sx = float(double(w) / Header.GifWidth);
     sy = float(double(h) / Header.GifHeight);
-    if (mode == kModeShrinkOnly && sx > 1.0f && sy > 1.0f) {
+    if (mode == kStretchFitNoEnlarge && sx > 1.0f && sy > 1.0f) {
         sx = sy = 1.0f;
-    } else if (mode != kModeFill) {
+    } else if (mode != kStretchFill) {
         // Fit, keeping the aspect ratio: both take the smaller factor.
         if (!(sx > sy))
             sy = sx;
@@ -117,7 +111,7 @@ void ucAniGIF::UserControl_Show() {
 }
 
 void ucAniGIF::put_Stretch(int32_t& newScale) {
-    if (newScale < 0 || newScale > kModeImageSize) return;
+    if (newScale < 0 || newScale > kStretchImageSize) return;
     if ((StretchMode & ~kAutoSizeBit) == newScale) return;
     StretchMode = newScale | (StretchMode & kAutoSizeBit);
     // A pending deferred build is left to finish: the stop that writing back a stopped state

@@ -8,9 +8,9 @@ ucAniGIF::ucAniGIF(rt::UserControlHost& host) : UserControl(host) {}
 void ucAniGIF::UserControl_Initialize() {
     // Every size and position the control computes is in pixels.
     UserControl.SetScaleMode(rt::kUnitPixels);
-    MinFrameDelay = 50;
-    StretchMode = 1;
-    DelayAnimation = 1;
+    MinFrameDelay = kDefaultMinFrameDelay;
+    StretchMode = kDefaultStretch;
+    DelayAnimation = kDefaultDelayAnimation;
     // The pen of the outline drawn in a design environment: dotted, in the window-frame colour.
     UserControl.SetDrawStyle(2);
     UserControl.SetForeColor(int32_t(0x80000006u));

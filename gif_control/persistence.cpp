@@ -31,9 +31,6 @@ constexpr const char* kKeyBkgFill = "BkgFill";
 constexpr const char* kKeyBkgUsed = "BkgUsed";
 constexpr const char* kKeyStepDelay = "StepDelay";
 
-constexpr int16_t kDefaultDelay = 50;
-constexpr int32_t kDefaultStretch = 1;
-constexpr int32_t kDefaultDelayLoad = 1;
 constexpr int32_t kDefaultBkgFill = int32_t(0x8000000Fu);  // system colour 15
 
 int32_t ReadInt32(const rt::PropertyBag& bag, const char* key, const rt::Variant& defaultValue) {
@@ -55,7 +52,7 @@ void ucAniGIF::UserControl_ReadProperties(rt::PropertyBag& PropBag) {
     // Stored delays below the accessor's floor are kept: the designer's data wins.
     MinFrameDelay = rt::ToInt16(PropBag.ReadProperty(kKeyDelay, MinFrameDelay));
     StretchMode = ReadInt32(PropBag, kKeyStretch, kDefaultStretch);
-    DelayAnimation = ReadInt32(PropBag, kKeyDelayLoad, kDefaultDelayLoad);
+    DelayAnimation = ReadInt32(PropBag, kKeyDelayLoad, kDefaultDelayAnimation);
     if (DelayAnimation == -1) DelayAnimation = 1;  // a stored True means "deferred"
     Mirrored = ReadInt32(PropBag, kKeyMirror, 0);
     UserControl.SetEnabled(rt::ToBool(PropBag.ReadProperty(kKeyEnabled, rt::kTrue)));
@@ -76,10 +73,10 @@ void ucAniGIF::UserControl_ReadProperties(rt::PropertyBag& PropBag) {
 void ucAniGIF::UserControl_WriteProperties(rt::PropertyBag& PropBag) {
     // Written without a default, so the key is there even for an empty buffer.
     PropBag.WriteProperty(kKeyGIF, GIFBuffer);
-    PropBag.WriteProperty(kKeyDelay, MinFrameDelay, kDefaultDelay);
+    PropBag.WriteProperty(kKeyDelay, MinFrameDelay, int16_t(kDefaultMinFrameDelay));
     PropBag.WriteProperty(kKeyStretch, StretchMode, kDefaultStretch);
     PropBag.WriteProperty(kKeyLoops, Header.Loops, int16_t(0));
-    PropBag.WriteProperty(kKeyDelayLoad, DelayAnimation, kDefaultDelayLoad);
+    PropBag.WriteProperty(kKeyDelayLoad, DelayAnimation, kDefaultDelayAnimation);
     PropBag.WriteProperty(kKeyMirror, Mirrored & ~kFrameOneMark, int32_t(0));
     PropBag.WriteProperty(kKeyMouseIcon, UserControl.MouseIcon(), rt::ObjectRef{});
     PropBag.WriteProperty(kKeyMousePointer, UserControl.MousePointer(), int32_t(0));

@@ -7,10 +7,6 @@
 
 namespace anigif {
 
-// Bit 5 of Mirrored: set while a deferred build is pending, when frame 1 carries the mirror
-// style already and the frames not yet built carry none. State of one build, never a setting.
-inline constexpr int32_t kFrameOneMark = 0x20;
-
 // One per frame, in Frames (1-based).
 struct FrameRecord {
     int32_t Left = 0;  // pixels, from the image descriptor; mirrored in place

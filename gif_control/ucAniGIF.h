@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "gif_control/codes.h"
 #include "gif_control/records.h"
 #include "platform/ole/picture.h"
 #include "platform/runtime/array.h"
