@@ -68,7 +68,7 @@ uintptr_t Arm(HWND window, uintptr_t id, uint32_t elapseMs, TIMERPROC proc, std:
     if (window != 0 && !s.windows.count(window)) return 0;
     if (window == 0) id = OwnIdFor(s, id);
     Timer t;
-    t.periodMs = std::max<uint32_t>(elapseMs, 1);  // a zero period would fire without end
+    t.periodMs = std::clamp(elapseMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
     t.due = Now() + t.periodMs;
     t.serial = s.nextSerial++;
     t.proc = proc;

@@ -16,6 +16,9 @@
 namespace user {
 
 inline constexpr uint32_t WM_TIMER = 0x0113;
+// The shortest and the longest period a timer takes; SetTimer raises or cuts others to these.
+inline constexpr uint32_t USER_TIMER_MINIMUM = 0x0000000A;
+inline constexpr uint32_t USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 
 // The timer procedure: (window, message, id, milliseconds since the clock's start).
 using TIMERPROC = void (*)(HWND, uint32_t, uintptr_t, uint32_t);
@@ -45,10 +48,12 @@ bool DestroyWindowHandle(HWND window);  // kills its timers
 bool IsWindow(HWND window);
 
 // Returns id, or 0 when window is not a window or proc is null. With window 0 the loop
-// picks an id of its own and returns it.
+// picks an id of its own and returns it. The period is raised to USER_TIMER_MINIMUM and cut
+// to USER_TIMER_MAXIMUM.
 uintptr_t SetTimer(HWND window, uintptr_t id, uint32_t elapseMs, TIMERPROC proc);
 bool KillTimer(HWND window, uintptr_t id);
 // A timer whose callback is a C++ function (the forms run time's timer controls use these).
+// Its period follows the same limits.
 uintptr_t SetTimerFunction(HWND window, uintptr_t id, uint32_t elapseMs, std::function<void()> fn);
 std::size_t ArmedTimerCount();
 

@@ -146,7 +146,7 @@ TEST_F(PlaybackTest, FrameDelayRule) {
         {12, 200, 0, 200},
         {0, 10, 0, 10},
         {12, 50, 30, 30},  // SteppedDelay replaces every delay and is not floored
-        {0, 50, 7, 7},
+        {0, 50, 7, 10},    // not floored by the control, but by the platform's shortest timer
     };
     // clang-format on
     for (const auto& c : cases) {

@@ -100,6 +100,29 @@ TEST_F(Timers, DoEventsFiresEachDueTimerOnceInOrderOfDueTime) {
     EXPECT_EQ(user::MsUntilNextTimer(), 10);
 }
 
+// The platform keeps periods within its limits: a shorter one would let a timer procedure
+// take the whole thread, a longer one does not fit its signed millisecond count.
+TEST_F(Timers, PeriodsAreKeptBetweenTheMinimumAndTheMaximum) {
+    const struct {
+        uint32_t askedMs, periodMs;
+    } cases[] = {
+        {0, user::USER_TIMER_MINIMUM},
+        {3, user::USER_TIMER_MINIMUM},
+        {user::USER_TIMER_MINIMUM, user::USER_TIMER_MINIMUM},
+        {11, 11},
+        {user::USER_TIMER_MAXIMUM, user::USER_TIMER_MAXIMUM},
+        {0x80000000u, user::USER_TIMER_MAXIMUM},
+        {0xFFFFFFFFu, user::USER_TIMER_MAXIMUM},
+    };
+    for (const auto& c : cases) {
+        user::SetTimer(window, 1, c.askedMs, &Record);
+        EXPECT_EQ(user::MsUntilNextTimer(), int64_t(c.periodMs)) << "asked " << c.askedMs;
+        user::SetTimerFunction(window, 1, c.askedMs, [] {});
+        EXPECT_EQ(user::MsUntilNextTimer(), int64_t(c.periodMs)) << "asked " << c.askedMs << " (function)";
+        user::KillTimer(window, 1);
+    }
+}
+
 // A procedure that changes the timer table while a pass runs.
 struct ReentryCase {
     const char* name;
