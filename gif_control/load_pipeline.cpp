@@ -2,6 +2,7 @@
 // resets the control, parses GIFBuffer and has the frames built; ClearGIF returns the
 // control to the empty state and is also the first step of termination.
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "gif_control/ucAniGIF.h"
@@ -47,7 +48,7 @@ int32_t ucAniGIF::LoadGIFFromBuffer() {
     Header = GifHeader{};
     int32_t count = 0;
     try {
-        if (GetArrayPointer(GIFBuffer) != nullptr) {
+        if (GetArrayPointer(GIFBuffer.VariableAddress()) != 0) {
             Pow2.ReDim(0, 8);
             Pow2(0) = 1;
             for (int32_t k = 1; k <= 8; ++k) Pow2(k) = 2 * Pow2(k - 1);
@@ -115,6 +116,12 @@ void ucAniGIF::CopyToGIFBuffer(const rt::ByteArray& SourceBytes, int32_t SourceI
     const int64_t n = std::min<int64_t>(wanted, available);
     const uint8_t* from = SourceBytes.Ptr(SourceIndex);
     std::copy(from, from + n, GIFBuffer.Ptr(1));
+}
+
+uintptr_t ucAniGIF::GetArrayPointer(const void* Address) {
+    uintptr_t value;
+    std::memcpy(&value, Address, sizeof value);
+    return value;
 }
 
 void ucAniGIF::UserControl_Terminate() {

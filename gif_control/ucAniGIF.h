@@ -173,11 +173,10 @@ public:
 protected:
     // ---- Private procedures, in the class's order (AnimationTimerProc last) ----
     void CopyToGIFBuffer(const rt::ByteArray& SourceBytes, int32_t SourceIndex);
-    // The array type answers the questions the callers ask of an array's descriptor: its
-    // descriptor (the array itself) when it holds storage, nullptr when it holds none.
-    template <typename T> static const rt::Array<T>* GetArrayPointer(const rt::Array<T>& array) {
-        return array.HasStorage() ? &array : nullptr;
-    }
+    // The pointer-sized value stored at Address. Given an array variable's address
+    // (rt::Array::VariableAddress) it is the address of that array's descriptor, 0 while the
+    // array holds no storage.
+    static uintptr_t GetArrayPointer(const void* Address);
     int32_t BytesPerScanline(uint8_t BitsPerPixel, int32_t PixelWidth);
     int32_t LoadGIFFromBuffer();
     void ClearGIF();

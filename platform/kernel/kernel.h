@@ -1,4 +1,4 @@
-// Memory, executable memory and look-ups of the kernel.
+// Files, memory, executable memory and look-ups of the kernel.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,62 @@
 #include "platform/runtime/handles.h"
 
 namespace kernel {
+
+// Files, read-only, over POSIX. The narrow functions take a name in the platform's ANSI code
+// page, which on this platform is UTF-8, so the name's bytes are the name on disk; the wide
+// functions take UTF-16 and convert it to those bytes. A name holding a NUL character names
+// no file (the platform's names end at the first NUL, so the rest would be dropped silently).
+//
+// Open files live in a handle table: a handle is neither 0 nor INVALID_HANDLE_VALUE, is
+// never given out twice, and calls on a handle that is not open fail without effect.
+// LiveFileHandleCount reports how many are open, so that tests prove every one is closed.
+inline constexpr HANDLE INVALID_HANDLE_VALUE = ~HANDLE(0);
+inline constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+inline constexpr uint32_t INVALID_FILE_SIZE = 0xFFFFFFFF;
+inline constexpr uint32_t INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
+inline constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
+inline constexpr uint32_t FILE_ATTRIBUTE_HIDDEN = 0x02;
+inline constexpr uint32_t FILE_ATTRIBUTE_SYSTEM = 0x04;
+inline constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
+inline constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr uint32_t GENERIC_READ = 0x80000000;
+inline constexpr uint32_t FILE_SHARE_READ = 0x1;
+inline constexpr uint32_t FILE_SHARE_WRITE = 0x2;
+inline constexpr uint32_t FILE_SHARE_DELETE = 0x4;
+inline constexpr uint32_t OPEN_EXISTING = 3;
+inline constexpr uint32_t FILE_BEGIN = 0;
+inline constexpr uint32_t FILE_CURRENT = 1;
+inline constexpr uint32_t FILE_END = 2;
+
+// INVALID_FILE_ATTRIBUTES when nothing of that name can be looked at; else
+// FILE_ATTRIBUTE_DIRECTORY for a directory, FILE_ATTRIBUTE_READONLY for an entry nobody may
+// write, FILE_ATTRIBUTE_NORMAL when neither applies.
+uint32_t GetFileAttributesA(const std::string& name);
+uint32_t GetFileAttributesW(const std::u16string& name);
+// Opens an existing regular file for reading: access GENERIC_READ, any share mode, no
+// security attributes, OPEN_EXISTING, flags made only of the FILE_ATTRIBUTE_ bits above
+// (they describe a file to create and change nothing for one that exists), no template.
+// Anything else, a missing or unreadable file, a directory and any other kind of entry (a
+// pipe, whose opening could block, a device) give INVALID_HANDLE_VALUE.
+HANDLE CreateFileA(const std::string& name, uint32_t desiredAccess, uint32_t shareMode, const void* security,
+                   uint32_t creationDisposition, uint32_t flagsAndAttributes, HANDLE templateFile);
+HANDLE CreateFileW(const std::u16string& name, uint32_t desiredAccess, uint32_t shareMode, const void* security,
+                   uint32_t creationDisposition, uint32_t flagsAndAttributes, HANDLE templateFile);
+// The size's low 32 bits; its high 32 bits go to *sizeHigh when that is given.
+// INVALID_FILE_SIZE for a handle that is not open (and *sizeHigh untouched).
+uint32_t GetFileSize(HANDLE file, uint32_t* sizeHigh);
+// Moves the file position by distance (with *distanceHigh as its high 32 bits when given)
+// from FILE_BEGIN, FILE_CURRENT or FILE_END; returns the new position's low 32 bits and
+// puts its high bits into *distanceHigh. INVALID_SET_FILE_POINTER for a bad handle, method
+// or a position before the start.
+uint32_t SetFilePointer(HANDLE file, int32_t distance, int32_t* distanceHigh, uint32_t moveMethod);
+// Reads up to toRead bytes from the file position into buffer and counts them in *bytesRead
+// (required; set to 0 first): fewer than asked at the end of the file, which is success.
+// No overlapped reads: a non-null overlapped fails.
+bool ReadFile(HANDLE file, void* buffer, uint32_t toRead, uint32_t* bytesRead, void* overlapped);
+bool CloseHandle(HANDLE object);
+std::size_t LiveFileHandleCount();
 
 // Global memory blocks, zero-filled, in a handle table. Calls on 0 or on a freed handle fail
 // without effect. A block never moves, so a pointer from GlobalLock stays valid until the

@@ -5,6 +5,11 @@
 // of every caller doing index arithmetic. Two-dimensional arrays keep the first index
 // fastest in memory: the entries of one column (one value of the second index) lie together.
 // Every indexed access is checked and raises error 9 outside the bounds.
+//
+// Like the desktop platform's arrays, an array variable holds a pointer to the array's
+// descriptor, nullptr while it holds no storage. Code that walks memory as the platform's
+// callers do (take the variable's address, read the pointer stored there, read the
+// descriptor) finds the layout below.
 #pragma once
 
 #include <algorithm>
@@ -17,9 +22,58 @@
 
 namespace rt {
 
+// One dimension of an array: its element count and lower bound.
+struct ArrayBound {
+    uint32_t cElements;
+    int32_t lLbound;
+};
+
+// The array descriptor in this platform's 64-bit layout: a fixed part of 24 bytes (the data
+// pointer is aligned to 8, after 4 bytes of padding), then one bound per dimension, in the
+// order of the dimensions. Arrays here have one or two dimensions; the descriptor of a
+// two-dimensional array is 40 bytes long.
+struct ArrayDescriptor {
+    uint16_t cDims;       // +0
+    uint16_t fFeatures;   // +2, always 0 here
+    uint32_t cbElements;  // +4, bytes per element
+    uint32_t cLocks;      // +8, always 0 here
+    void* pvData;         // +16, the first element
+    ArrayBound rgsabound[2];
+};
+inline constexpr std::size_t kArrayDescriptorFixedBytes = 24;
+inline constexpr std::size_t kArrayBoundBytes = 8;
+static_assert(offsetof(ArrayDescriptor, pvData) == 16 && offsetof(ArrayDescriptor, rgsabound) == 24 &&
+              sizeof(ArrayBound) == kArrayBoundBytes && sizeof(ArrayDescriptor) == 40);
+
 template <typename T> class Array {
 public:
     Array() = default;
+    Array(const Array& other) : data_(other.data_), dims_(other.dims_), b_{other.b_[0], other.b_[1]} { sync(); }
+    Array(Array&& other) noexcept : data_(std::move(other.data_)), dims_(other.dims_), b_{other.b_[0], other.b_[1]} {
+        sync();
+        other.reset();
+    }
+    Array& operator=(const Array& other) {
+        if (this != &other) {
+            data_ = other.data_;
+            dims_ = other.dims_;
+            b_[0] = other.b_[0];
+            b_[1] = other.b_[1];
+            sync();
+        }
+        return *this;
+    }
+    Array& operator=(Array&& other) noexcept {
+        if (this != &other) {
+            data_ = std::move(other.data_);
+            dims_ = other.dims_;
+            b_[0] = other.b_[0];
+            b_[1] = other.b_[1];
+            sync();
+            other.reset();
+        }
+        return *this;
+    }
 
     // A one-dimensional array sized lb..ub, every element value-initialised.
     static Array Sized(int32_t lb, int32_t ub) {
@@ -46,6 +100,7 @@ public:
         dims_ = 1;
         b_[0] = b;
         b_[1] = {};
+        sync();
     }
     // Sizes anew keeping the elements whose indices stay within the new bounds.
     void ReDimPreserve(int32_t lb, int32_t ub) {
@@ -56,6 +111,7 @@ public:
             // a time costs amortised constant time per element, not a copy of the whole.
             allocate(data_, std::size_t(nb.count()));
             b_[0] = nb;
+            sync();
             return;
         }
         std::vector<T> fresh;
@@ -67,6 +123,7 @@ public:
         data_.swap(fresh);
         dims_ = 1;
         b_[0] = nb;
+        sync();
     }
     void ReDim(int32_t lb1, int32_t ub1, int32_t lb2, int32_t ub2) {
         Bounds b1 = checked(lb1, ub1), b2 = checked(lb2, ub2);
@@ -76,6 +133,7 @@ public:
         dims_ = 2;
         b_[0] = b1;
         b_[1] = b2;
+        sync();
     }
     // Two dimensions: only the last dimension's upper bound may change, as on the platform.
     void ReDimPreserve(int32_t lb1, int32_t ub1, int32_t lb2, int32_t ub2) {
@@ -87,13 +145,18 @@ public:
         Bounds b2 = checked(lb2, ub2);
         allocate(data_, product(b_[0], b2));
         b_[1] = b2;
+        sync();
     }
     // Back to "holds no storage".
     void Erase() {
         std::vector<T>().swap(data_);
-        dims_ = 0;
-        b_[0] = b_[1] = {};
+        reset();
     }
+
+    // The address of the array variable, where the pointer to its descriptor lies (nullptr
+    // while the array holds no storage). Valid while the array lives; the descriptor it
+    // leads to is valid until the array is next sized, erased or assigned.
+    const void* VariableAddress() const { return &descriptor_; }
 
     T& operator()(int64_t i) { return data_[offset(i)]; }
     const T& operator()(int64_t i) const { return data_[offset(i)]; }
@@ -121,6 +184,8 @@ private:
     [[noreturn]] static void OutOfMemory() { throw RuntimeError(kErrOutOfMemory, "", "Out of memory"); }
     static Bounds checked(int32_t lb, int32_t ub) {
         if (ub < lb) RaiseSubscript();
+        // The descriptor counts a dimension's elements in 32 bits.
+        if (uint64_t(int64_t(ub) - lb) + 1 > UINT32_MAX) OutOfMemory();
         return {lb, ub};
     }
     // Elements of a two-dimensional array; a count that does not fit cannot be allocated,
@@ -152,6 +217,24 @@ private:
         return std::size_t(i - b_[0].lb) + std::size_t(j - b_[1].lb) * std::size_t(b_[0].count());
     }
 
+    void reset() {
+        dims_ = 0;
+        b_[0] = b_[1] = {};
+        sync();
+    }
+    // Brings the descriptor in line with the bounds and the storage.
+    void sync() {
+        if (dims_ == 0) {
+            descriptor_ = nullptr;
+            return;
+        }
+        own_ = ArrayDescriptor{uint16_t(dims_), 0, uint32_t(sizeof(T)), 0, data_.data(), {}};
+        for (int d = 0; d < dims_; ++d) own_.rgsabound[d] = {uint32_t(b_[d].count()), b_[d].lb};
+        descriptor_ = &own_;
+    }
+
+    ArrayDescriptor* descriptor_ = nullptr;  // what the array variable holds
+    ArrayDescriptor own_{};
     std::vector<T> data_;
     int dims_ = 0;
     Bounds b_[2]{};

@@ -10,4 +10,5 @@ using HBRUSH = uintptr_t;
 using HWND = uintptr_t;
 using HGLOBAL = uintptr_t;
 using HMODULE = uintptr_t;
+using HANDLE = uintptr_t;   // a kernel object such as an open file
 using COLORREF = uint32_t;  // 0x00BBGGRR

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -105,8 +106,66 @@ TEST(ArrayTest, CopiesAreIndependentAndCompareByBoundsAndContent) {
 TEST(ArrayTest, TwoDimensionsTooLargeToHoldRaiseOutOfMemory) {
     rt::Array<uint8_t> a;
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
-    // 2^32 x 2^32 elements: the count wraps to 0 in 64 bits.
+    // 2^32 x 2^32 elements would wrap to 0 in 64 bits; each dimension is refused first.
     EXPECT_EQ(ErrorOf([&] { a.ReDim(kMin, kMax, kMin, kMax); }), rt::kErrOutOfMemory);
+    // (2^32 - 1)^2 elements fit the descriptor's counts but not memory.
+    EXPECT_EQ(ErrorOf([&] { a.ReDim(kMin + 1, kMax, kMin + 1, kMax); }), rt::kErrOutOfMemory);
+    EXPECT_FALSE(a.HasStorage());
+}
+
+// The descriptor as a caller that walks memory finds it: the pointer stored in the array
+// variable, then the descriptor's fields.
+const rt::ArrayDescriptor* DescriptorOf(const void* variable) {
+    const rt::ArrayDescriptor* d;
+    std::memcpy(&d, variable, sizeof d);
+    return d;
+}
+
+TEST(ArrayTest, TheVariableHoldsItsDescriptorThroughEveryChange) {
+    rt::Array<int32_t> a;
+    EXPECT_EQ(DescriptorOf(a.VariableAddress()), nullptr) << "never sized";
+    a.ReDim(-2, 7);
+    const rt::ArrayDescriptor* d = DescriptorOf(a.VariableAddress());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->cDims, 1);
+    EXPECT_EQ(d->cbElements, 4u);
+    EXPECT_EQ(d->pvData, a.Data());
+    EXPECT_EQ(d->rgsabound[0].cElements, 10u);
+    EXPECT_EQ(d->rgsabound[0].lLbound, -2);
+    a.ReDimPreserve(-2, 100000);  // the storage moves
+    d = DescriptorOf(a.VariableAddress());
+    EXPECT_EQ(d->pvData, a.Data());
+    EXPECT_EQ(d->rgsabound[0].cElements, 100003u);
+
+    rt::Array<uint8_t> b;
+    b.ReDim(1, 10, 0, 99);
+    d = DescriptorOf(b.VariableAddress());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->cDims, 2);
+    EXPECT_EQ(d->cbElements, 1u);
+    EXPECT_EQ(d->rgsabound[0].cElements, 10u);
+    EXPECT_EQ(d->rgsabound[0].lLbound, 1);
+    EXPECT_EQ(d->rgsabound[1].cElements, 100u);
+    EXPECT_EQ(d->rgsabound[1].lLbound, 0);
+
+    // A copy has a descriptor of its own; a moved-from array and an erased one hold none.
+    rt::Array<uint8_t> copy = b;
+    EXPECT_NE(DescriptorOf(copy.VariableAddress()), d);
+    EXPECT_EQ(DescriptorOf(copy.VariableAddress())->pvData, copy.Data());
+    rt::Array<uint8_t> moved = std::move(b);
+    EXPECT_EQ(DescriptorOf(moved.VariableAddress())->pvData, moved.Data());
+    EXPECT_EQ(DescriptorOf(b.VariableAddress()), nullptr);  // NOLINT: the moved-from state is defined
+    EXPECT_FALSE(b.HasStorage());
+    moved.Erase();
+    EXPECT_EQ(DescriptorOf(moved.VariableAddress()), nullptr);
+    copy = rt::Array<uint8_t>();
+    EXPECT_EQ(DescriptorOf(copy.VariableAddress()), nullptr);
+}
+
+TEST(ArrayTest, ADimensionTooLongForTheDescriptorRaisesOutOfMemory) {
+    rt::Array<uint8_t> a;
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(ErrorOf([&] { a.ReDim(kMin, kMax); }), rt::kErrOutOfMemory) << "2^32 elements";
     EXPECT_FALSE(a.HasStorage());
 }
 
