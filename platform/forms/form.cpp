@@ -184,11 +184,15 @@ void Form::DispatchMouse(const display::InputEvent& event) {
         target->MouseDown(event.button, event.shift, x, y);
         break;
     case display::InputEvent::MouseMove: target->MouseMove(event.button, event.shift, x, y); break;
-    case display::InputEvent::MouseUp:
+    case display::InputEvent::MouseUp: {
+        // A click is a press and a release on one control: a release over a control that
+        // never saw the press is only a release.
+        const bool pressedHere = capture_ == target;
         capture_ = nullptr;
         target->MouseUp(event.button, event.shift, x, y);
-        if (!unloading_ && Contains(r, event.x, event.y)) target->Click();
+        if (pressedHere && !unloading_ && Contains(r, event.x, event.y)) target->Click();
         break;
+    }
     default: break;
     }
 }

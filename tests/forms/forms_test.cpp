@@ -182,6 +182,31 @@ TEST_F(FormsRuntime, PressAndReleaseOnTheUserControlMakeAClick) {
     EXPECT_EQ(TakeLog(), want);
 }
 
+// The control pressed keeps the mouse until the release, and only a release over the
+// control that saw the press is a click.
+TEST_F(FormsRuntime, AClickIsAPressAndAReleaseOnTheSameControl) {
+    const struct {
+        const char* name;
+        int downX, downY, upX, upY;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"pressed on the form, released on the control", 200, 150, 100, 50, {"Up 1 90,45"}},
+        {"pressed on the control, released off it", 100, 50, 200, 150, {"Down 1 90,45", "Up 1 190,145"}},
+        {"pressed on the image, released on the control", 45, 30, 100, 50, {}},
+    };
+    Start();
+    for (const auto& c : cases) {
+        TakeLog();
+        backend.Push({InputEvent::MouseDown, 0, 0, display::kLeftButton, c.downX, c.downY});
+        backend.Push({InputEvent::MouseUp, 0, 0, display::kLeftButton, c.upX, c.upY});
+        app->DoEvents();
+        std::vector<std::string> have;
+        for (auto& entry : TakeLog())
+            if (entry != "Paint") have.push_back(entry);
+        EXPECT_EQ(have, c.want) << c.name;
+    }
+}
+
 TEST_F(FormsRuntime, UnloadInsideAnEventDestroysTheControlOnlyAfterTheHandlerReturns) {
     unloadOnClick = true;
     Start();

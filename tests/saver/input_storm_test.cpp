@@ -48,8 +48,10 @@ public:
         case InputEvent::KeyPress: closed = true; break;
         case InputEvent::MouseDown: captured_ = target; break;
         case InputEvent::MouseUp:
+            // A click needs the press on the animation too; the whole screen is its area, so
+            // the release is always inside it.
+            closed = captured_ == Animation;
             captured_.reset();
-            closed = target == Animation;  // the whole screen is the animation's: a click
             break;
         case InputEvent::MouseMove:
             if (target == Label) break;
