@@ -68,6 +68,11 @@ bool Stretched(const BlitRequest& r) {
 
 void SetBlitPath(BlitPath path) { tPath = path; }
 
+uint32_t BlitValueOfColour(const BlitJob& job, uint32_t rgb) {
+    if (job.dst->bpp == 1 && job.src->bpp > 1 && job.monoBackground) return rgb == *job.monoBackground ? 1 : 0;
+    return TargetValueOfColour(*job.dst, rgb);
+}
+
 bool Blit(const BlitRequest& r) {
     if (!KnownRop(r.rop) || !KnownFormat(r.dst) || !KnownFormat(r.src)) return false;
     thread_local AxisPlan cols, rows;
@@ -81,7 +86,7 @@ bool Blit(const BlitRequest& r) {
     if (cols.count == 0 || rows.count == 0) return true;
     Surface src = r.src;
     if (Overlap(r.src, r.dst)) src = Snapshot(r.src, cols, rows, scratch);
-    const BlitJob job{&r.dst, &src, &cols, &rows, r.rop, area};
+    const BlitJob job{&r.dst, &src, &cols, &rows, r.rop, area, r.monoBackground};
     if (tPath == BlitPath::General)
         BlitGeneral(job);
     else
@@ -104,6 +109,11 @@ Surface DibView(const BITMAPINFO& info, const void* bits, std::array<uint32_t, 2
 bool HalftoneOn(HDC dc) {
     DeviceContext* d = FindDC(dc);
     return d && d->stretchMode == HALFTONE;
+}
+
+uint32_t BackgroundOf(HDC dc) {
+    DeviceContext* d = FindDC(dc);
+    return d ? d->bkRgb : 0xFFFFFF;
 }
 
 // A request onto dst's surface with the given rectangles, or false when dst is not a DC.
@@ -162,6 +172,7 @@ bool BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, uint
 bool StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy, uint32_t rop) {
     BlitRequest r;
     if (!StretchRequest(dst, x, y, cx, cy, sx, sy, scx, scy, rop, &r) || !SurfaceOf(src, &r.src)) return false;
+    r.monoBackground = BackgroundOf(src);  // the colour DC's, as a mask is made from it
     return Blit(r);
 }
 
@@ -172,6 +183,7 @@ int StretchDIBits(HDC dst, int x, int y, int cx, int cy, int sx, int sy, int scx
     BlitRequest r;
     if (!StretchRequest(dst, x, y, cx, cy, sx, sy, scx, scy, rop, &r)) return 0;
     r.src = DibView(*info, bits, palette);
+    r.monoBackground = BackgroundOf(dst);
     if (!Blit(r)) return 0;
     return std::max(1, std::abs(scy));
 }

@@ -112,8 +112,8 @@ StoreFn ChooseStore(int bpp, uint32_t rop) {
 // a picture has few distinct colours, a palette search costs 256 distance computations.
 class NearestCache {
 public:
-    void Reset(const Surface& target) {
-        target_ = &target;
+    void Reset(const BlitJob& job) {
+        job_ = &job;
         keys_.assign(kSize, ~0u);
         values_.resize(kSize);
     }
@@ -121,7 +121,7 @@ public:
         const uint32_t slot = (rgb * 2654435761u) >> (32 - kBits);
         if (keys_[slot] != rgb) {
             keys_[slot] = rgb;
-            values_[slot] = TargetValueOfColour(*target_, rgb);
+            values_[slot] = BlitValueOfColour(*job_, rgb);
         }
         return values_[slot];
     }
@@ -129,7 +129,7 @@ public:
 private:
     static constexpr int kBits = 12;
     static constexpr uint32_t kSize = 1u << kBits;
-    const Surface* target_ = nullptr;
+    const BlitJob* job_ = nullptr;
     std::vector<uint32_t> keys_, values_;
 };
 
@@ -154,11 +154,12 @@ Scratch& scratch() {
     return s;
 }
 
-void BuildLut(const Surface& src, const Surface& dst, std::vector<uint32_t>& lut) {
+void BuildLut(const BlitJob& job, std::vector<uint32_t>& lut) {
+    const Surface& src = *job.src;
     const int n = src.PaletteSize();
     lut.resize(std::size_t(n));
-    const bool same = SamePalette(src, dst);
-    for (int i = 0; i < n; ++i) lut[std::size_t(i)] = same ? uint32_t(i) : TargetValueOfColour(dst, src.palette[i]);
+    const bool same = SamePalette(src, *job.dst);
+    for (int i = 0; i < n; ++i) lut[std::size_t(i)] = same ? uint32_t(i) : BlitValueOfColour(job, src.palette[i]);
 }
 
 void ColoursToIndices(uint32_t* v, int n, NearestCache& cache) {
@@ -216,9 +217,9 @@ void NearestBlit(const BlitJob& job, Scratch& s) {
     const Surface& dst = *job.dst;
     const Surface& src = *job.src;
     const int n = job.cols->count, x0 = job.cols->first;
-    if (src.bpp <= 8) BuildLut(src, dst, s.lut);
+    if (src.bpp <= 8) BuildLut(job, s.lut);
     const bool mapColours = src.bpp > 8 && dst.bpp <= 8;
-    if (mapColours) s.nearest.Reset(dst);
+    if (mapColours) s.nearest.Reset(job);
     const GatherFn gather = ChooseGather(src.bpp, job.cols->nearest.data(), n);
     const StoreFn store = ChooseStore(dst.bpp, job.rop);
     s.values.resize(std::size_t(n));
@@ -483,7 +484,7 @@ void AreaBlitter::Run() {
     s_.rgbRow.resize(std::size_t(hi_ - lo_ + 1));
     s_.values.resize(std::size_t(n));
     const bool mapColours = dst.bpp <= 8;
-    if (mapColours) s_.nearest.Reset(dst);
+    if (mapColours) s_.nearest.Reset(job_);
     const StoreFn store = ChooseStore(dst.bpp, job_.rop);
     const bool direct = dst.bpp == 32 && job_.rop == SRCCOPY;
     for (int j = 0; j < job_.rows->count; ++j) {

@@ -10,9 +10,10 @@ namespace {
 
 // A source pixel as the target stores it. Indices are kept as they are between identical
 // colour tables; everything else goes through its colour.
-uint32_t Convert(const Surface& src, const Surface& dst, uint32_t raw) {
-    if (SamePalette(src, dst)) return raw;
-    return TargetValueOfColour(dst, src.bpp <= 8 ? src.palette[raw] : raw);
+uint32_t Convert(const BlitJob& job, uint32_t raw) {
+    const Surface& src = *job.src;
+    if (SamePalette(src, *job.dst)) return raw;
+    return BlitValueOfColour(job, src.bpp <= 8 ? src.palette[raw] : raw);
 }
 
 uint32_t ApplyRop(uint32_t rop, uint32_t d, uint32_t s) {
@@ -52,9 +53,8 @@ void BlitGeneral(const BlitJob& job) {
         const int y = job.rows->first + j;
         for (int i = 0; i < job.cols->count; ++i) {
             const int x = job.cols->first + i;
-            const uint32_t s =
-                job.area ? TargetValueOfColour(dst, AreaColour(job, i, j))
-                         : Convert(*job.src, dst, ReadRaw(*job.src, job.cols->nearest[i], job.rows->nearest[j]));
+            const uint32_t s = job.area ? BlitValueOfColour(job, AreaColour(job, i, j))
+                                        : Convert(job, ReadRaw(*job.src, job.cols->nearest[i], job.rows->nearest[j]));
             WriteRaw(dst, x, y, ApplyRop(job.rop, ReadRaw(dst, x, y), s));
         }
     }

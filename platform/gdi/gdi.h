@@ -89,9 +89,12 @@ uint32_t GetDIBColorTable(HDC dc, uint32_t start, uint32_t count, RGBQUAD* color
 int GetDIBits(HDC dc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits, BITMAPINFO* info, uint32_t usage);
 
 // Blits. Formats 1, 8, 24 and 32 bits per pixel in any pairing; an 8-bit source maps
-// through its colour table, a 1-bit source through its two colours; into a 1-bit target a
-// colour becomes the index of the nearer of the target's two colours (white 1, black 0 for
-// the usual table). Negative source extents mirror. Source and target may be one DC.
+// through its colour table, a 1-bit source through its two colours. From an 8, 24 or 32-bit
+// source into a 1-bit target, pixels of the source DC's background colour become 1 and all
+// others 0 (StretchDIBits, which has no source DC, takes the target's); into an 8-bit
+// target, and from a 1-bit source into a 1-bit target, a colour becomes the index of the
+// nearest entry of the target's table. Negative source extents mirror. Source and target
+// may be one DC.
 bool BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, uint32_t rop);
 bool StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy, uint32_t rop);
 // Draws device-independent pixels (bits laid out as info describes, rows bottom-up for a
@@ -101,6 +104,11 @@ int StretchDIBits(HDC dst, int x, int y, int cx, int cy, int sx, int sy, int scx
 int SetStretchBltMode(HDC dc, int mode);  // returns the previous mode, 0 on failure
 int GetStretchBltMode(HDC dc);
 bool SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);
+// The background colour of a DC, white when it is made: what a blit from it into a 1-bit
+// target turns into 1. Both return the colour the DC had, CLR_INVALID when dc is not a DC.
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+COLORREF SetBkColor(HDC dc, COLORREF color);
+COLORREF GetBkColor(HDC dc);
 
 HBRUSH CreateSolidBrush(COLORREF color);
 // Draws an outline with the DC's pen (see SetPenStyle) from (left, top) to

@@ -245,6 +245,19 @@ int GetStretchBltMode(HDC dc) {
     return d ? d->stretchMode : 0;
 }
 
+COLORREF SetBkColor(HDC dc, COLORREF color) {
+    DeviceContext* d = FindDC(dc);
+    if (!d) return CLR_INVALID;
+    const uint32_t previous = d->bkRgb;
+    d->bkRgb = RgbFromColorRef(color);
+    return RgbFromColorRef(previous);  // the swap of red and blue is its own inverse
+}
+
+COLORREF GetBkColor(HDC dc) {
+    DeviceContext* d = FindDC(dc);
+    return d ? RgbFromColorRef(d->bkRgb) : CLR_INVALID;
+}
+
 bool SetBrushOrgEx(HDC dc, int x, int y, POINT* previous) {
     DeviceContext* d = FindDC(dc);
     if (!d) return false;

@@ -40,6 +40,8 @@ uint32_t Nearest(const std::vector<uint32_t>& palette, uint32_t rgb) {
     return best;
 }
 
+constexpr uint32_t kWhite = 0xFFFFFF;
+
 uint32_t ApplyRop(uint32_t rop, uint32_t d, uint32_t s) {
     return rop == gdi::SRCAND ? d & s : rop == gdi::SRCPAINT ? d | s : s;
 }
@@ -79,7 +81,10 @@ std::vector<uint32_t> Expected(const Dib& target, const Dib& source, const Geome
             if (dx < 0 || dy < 0 || dx >= target.width() || dy >= target.height()) continue;
             if (sx < 0 || sy < 0 || sx >= source.width() || sy >= source.height()) continue;
             uint32_t v = samePalette ? source.Get(sx, sy) : source.Colour(sx, sy);
-            if (!samePalette && target.bpp() <= 8) v = Nearest(target.palette(), v);
+            if (target.bpp() == 1 && source.bpp() > 1)
+                v = v == kWhite ? 1 : 0;  // the source DC's background colour
+            else if (!samePalette && target.bpp() <= 8)
+                v = Nearest(target.palette(), v);
             uint32_t& d = out[std::size_t(dy * target.width() + dx)];
             d = ApplyRop(rop, d, v);
         }
@@ -123,12 +128,48 @@ TEST_F(BlitTest, IdenticalColourTablesCopyIndicesExactly) {
     for (int x = 0; x < 9; ++x) EXPECT_EQ(target.Get(x, 0), source.Get(8 - x, 0));
 }
 
-TEST_F(BlitTest, ColoursIntoOneBitTargetsBecomeTheNearerColour) {
-    Dib source(4, 1, 32), mask(4, 1, 1);
-    const uint32_t colours[] = {0xFFFFFF, 0x000000, 0x808080, 0x7F7F7F};
-    for (int x = 0; x < 4; ++x) source.Set(x, 0, colours[x]);
-    ASSERT_TRUE(gdi::BitBlt(mask.dc, 0, 0, 4, 1, source.dc, 0, 0, gdi::SRCCOPY));
-    EXPECT_EQ(mask.Pixels(), (std::vector<uint32_t>{1, 0, 1, 0}));
+// Into a 1-bit target a colour becomes 1 where it is the source DC's background colour
+// (white unless set) and 0 everywhere else, however light it is; on both paths, unscaled and
+// area-averaged, from every colour format.
+TEST_F(BlitTest, ColoursIntoOneBitTargetsAreOneWhereTheyMatchTheBackground) {
+    const uint32_t kGrey = 0xC0C0C0;
+    const uint32_t colours[] = {0xFFFFFF, 0x000000, kGrey, 0xFEFEFE, 0x7F7F7F};
+    const struct {
+        const char* name;
+        COLORREF background;  // 0x00BBGGRR; CLR_INVALID: as the DC starts
+        std::vector<uint32_t> want;
+    } cases[] = {
+        {"white, as every DC starts", gdi::CLR_INVALID, {1, 0, 0, 0, 0}},
+        {"light grey", COLORREF(kGrey), {0, 0, 1, 0, 0}},
+        {"black", 0x000000, {0, 1, 0, 0, 0}},
+    };
+    for (const auto& c : cases)
+        for (int srcBpp : {8, 24, 32})
+            for (int mode : {gdi::COLORONCOLOR, gdi::HALFTONE})
+                for (auto path : {gdi::internal::BlitPath::Fast, gdi::internal::BlitPath::General}) {
+                    SCOPED_TRACE(testing::Message() << c.name << ", " << srcBpp << " bpp, mode " << mode << ", "
+                                                    << (path == gdi::internal::BlitPath::Fast ? "fast" : "general"));
+                    std::vector<uint32_t> palette(std::begin(colours), std::end(colours));
+                    palette.resize(srcBpp == 8 ? 256 : 0);
+                    Dib source(5, 1, srcBpp, palette), mask(10, 1, 1);
+                    for (int x = 0; x < 5; ++x) source.Set(x, 0, srcBpp == 8 ? uint32_t(x) : colours[x]);
+                    if (c.background != gdi::CLR_INVALID) {
+                        EXPECT_EQ(gdi::SetBkColor(source.dc, c.background), 0xFFFFFFu);
+                        EXPECT_EQ(gdi::GetBkColor(source.dc), c.background);
+                    }
+                    // The target's own background is not the one that counts.
+                    gdi::SetBkColor(mask.dc, 0x000000);
+                    gdi::SetStretchBltMode(mask.dc, mode);
+                    gdi::internal::SetBlitPath(path);
+                    const bool ok = gdi::StretchBlt(mask.dc, 0, 0, 10, 1, source.dc, 0, 0, 5, 1, gdi::SRCCOPY);
+                    gdi::internal::SetBlitPath(gdi::internal::BlitPath::Fast);
+                    ASSERT_TRUE(ok);
+                    std::vector<uint32_t> want;
+                    for (uint32_t v : c.want) want.insert(want.end(), 2, v);
+                    EXPECT_EQ(mask.Pixels(), want);
+                }
+    EXPECT_EQ(gdi::SetBkColor(0, 0), gdi::CLR_INVALID);
+    EXPECT_EQ(gdi::GetBkColor(0), gdi::CLR_INVALID);
 }
 
 TEST_F(BlitTest, UnknownRasterOperationsDrawNothing) {

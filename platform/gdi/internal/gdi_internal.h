@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -98,6 +99,7 @@ struct DeviceContext {
     HBRUSH brush = 0;
     Surface memory;  // CreateDCOnMemory's surface
     int stretchMode = BLACKONWHITE;
+    uint32_t bkRgb = 0xFFFFFF;  // the background colour
     POINT brushOrigin{0, 0};
     int penStyle = PS_SOLID;
     uint32_t penRgb = 0;
@@ -125,6 +127,9 @@ struct BlitRequest {
     int sx = 0, sy = 0, scx = 0, scy = 0;
     uint32_t rop = SRCCOPY;
     bool halftone = false;
+    // From a colour source into a 1-bit target: the colour that becomes 1 (every other one
+    // becomes 0). Unset: the nearest entry of the target's table, as for 8-bit targets.
+    std::optional<uint32_t> monoBackground;
 };
 // Returns false for an unknown raster operation or format.
 bool Blit(const BlitRequest& request);
@@ -184,7 +189,11 @@ struct BlitJob {
     const AxisPlan* rows;
     uint32_t rop;
     bool area;
+    std::optional<uint32_t> monoBackground;  // as in BlitRequest
 };
+// What a source colour becomes in the job's target: TargetValueOfColour, or the 1-bit
+// background rule.
+uint32_t BlitValueOfColour(const BlitJob& job, uint32_t rgb);
 void BlitGeneral(const BlitJob& job);
 void BlitFast(const BlitJob& job);
 
