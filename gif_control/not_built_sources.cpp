@@ -6,11 +6,7 @@ namespace anigif {
 
 #define NOT_BUILT(name) rt::RaiseNotSupported(name)
 
-// Picture sources and the frame-to-picture encoder.
-void ucAniGIF::put_AnimatedGIF(rt::ObjectRef&) { NOT_BUILT("AnimatedGIF"); }
-void ucAniGIF::putref_AnimatedGIF(rt::ObjectRef&) { NOT_BUILT("AnimatedGIF"); }
+// The frame-to-picture encoder.
 rt::ObjectRef ucAniGIF::get_AnimatedGIF() { NOT_BUILT("AnimatedGIF"); }
-Bool16 ucAniGIF::LoadAnimatedGIF_File(std::string) { NOT_BUILT("LoadAnimatedGIF_File"); }
-Bool16 ucAniGIF::LoadAnimatedGIF_Array(rt::ByteArray&) { NOT_BUILT("LoadAnimatedGIF_Array"); }
 
 }  // namespace anigif

@@ -13,7 +13,7 @@
 //
 // The implementation is split by concern: parser.cpp, load_pipeline.cpp, frame_strip.cpp,
 // layout.cpp, renderer.cpp, playback.cpp, callback_thunk.cpp, pass_through.cpp,
-// persistence.cpp, mirroring.cpp; the member table and events are in member_table.cpp and
+// persistence.cpp, sources.cpp, mirroring.cpp; the member table and events are in member_table.cpp and
 // construction in lifecycle.cpp.
 #pragma once
 
@@ -197,6 +197,9 @@ protected:
     void MirrorFrames(int32_t OldStyle, Bool16 FirstOnly, Bool16 IncludeCanvas);
     void CalcScaleFactors(int32_t& WantWidth, int32_t& WantHeight);
     ole::PictureRef PictureFromBytes(const rt::ByteArray& Bytes, int32_t ByteCount);
+    // True when every character of the text lies in U+0000 to U+00FF (one byte in the ANSI
+    // code page of the desktop platform), also for an empty text.
+    static Bool16 IsSingleByteText(const std::string& InputText);
     Bool16 CreateCanvasDIBs(Bool16 WithMask);
     Bool16 IsUserMode();
     Bool16 SetAnimationTimer(Bool16 StartTimer, Bool16 Deferred);
@@ -204,6 +207,9 @@ protected:
     uintptr_t FindCallbackAddress(ucAniGIF* oTarget, int32_t nFromEnd);
     void FindMethodTableStart(const MethodSlot* Address, const MethodSlot*& FoundSlot, Bool16& Found);
     void FreeCallbackThunk();
+    // The array loader's work on the array variable at ArrayVariable, whose descriptor it
+    // reads as the platform lays it out (rt::ArrayDescriptor).
+    Bool16 LoadArrayDescribedAt(const void* ArrayVariable);
     int32_t AnimationTimerProc(HWND hwnd, uint32_t uMsg, uintptr_t idEvent, uint32_t dwTime);
 
     // What the thunk calls: AnimationTimerProc on self, the result into *result. Nothing

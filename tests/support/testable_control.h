@@ -26,9 +26,10 @@ public:
         ucAniGIF::ClearGIF, ucAniGIF::ParseGIF, ucAniGIF::SkipSubBlocks, ucAniGIF::ReadByte, ucAniGIF::ReadWord,
         ucAniGIF::ReadBytes, ucAniGIF::ReadColorTable, ucAniGIF::BuildFrameStrip, ucAniGIF::PaintFrame,
         ucAniGIF::BlitFrame, ucAniGIF::UpdateCanvas, ucAniGIF::MirrorFrames, ucAniGIF::CalcScaleFactors,
-        ucAniGIF::PictureFromBytes, ucAniGIF::CreateCanvasDIBs, ucAniGIF::IsUserMode, ucAniGIF::SetAnimationTimer,
-        ucAniGIF::cb_Callback, ucAniGIF::FindCallbackAddress, ucAniGIF::FindMethodTableStart,
-        ucAniGIF::FreeCallbackThunk, ucAniGIF::AnimationTimerProc, ucAniGIF::FrameTimerId, ucAniGIF::DeferredTimerId;
+        ucAniGIF::PictureFromBytes, ucAniGIF::IsSingleByteText, ucAniGIF::LoadArrayDescribedAt,
+        ucAniGIF::CreateCanvasDIBs, ucAniGIF::IsUserMode, ucAniGIF::SetAnimationTimer, ucAniGIF::cb_Callback,
+        ucAniGIF::FindCallbackAddress, ucAniGIF::FindMethodTableStart, ucAniGIF::FreeCallbackThunk,
+        ucAniGIF::AnimationTimerProc, ucAniGIF::FrameTimerId, ucAniGIF::DeferredTimerId;
 };
 
 // A hosted control: the host is set up first, then the control is created and initialised
