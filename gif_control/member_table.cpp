@@ -93,7 +93,7 @@ using C = ucAniGIF;
 const std::vector<MemberInfo>& MemberList() {
     // clang-format off
     static const std::vector<MemberInfo> members = {
-        {"AnimatedGIF", K::Write, {ByRef}, 0x68030013, "Returns/sets a graphic to be displayed in a control", &PutRef<rt::ObjectRef, &C::put_AnimatedGIF>},
+        {"AnimatedGIF", K::Write, {ByRef}, 0x68030013, "Returns/sets a graphic to be displayed in a control", &PutRef<rt::ObjectRef, &C::put_AnimatedGIF>, "StandardPicture"},
         {"AnimatedGIF", K::ObjectWrite, {ByRef}, 0x68030013, nullptr, &PutRef<rt::ObjectRef, &C::putref_AnimatedGIF>},
         {"AnimatedGIF", K::Read, {}, 0x68030013, nullptr, &Get<rt::ObjectRef, &C::get_AnimatedGIF>},
         {"CurrentFrame", K::Read, {}, 0x68030012, "Returns the current frame", &Get<int32_t, &C::get_CurrentFrame>},

@@ -64,6 +64,8 @@ struct MemberInfo {
     // Calls the accessor with args (by-reference arguments are written back); nullptr while
     // the member is not available in this build.
     rt::Variant (*invoke)(ucAniGIF&, std::span<rt::Variant> args);
+    // The property page a design environment shows for the property; nullptr for none.
+    const char* propertyPage = nullptr;
 };
 
 struct EventInfo {

@@ -161,6 +161,17 @@ TEST(ClassTest, DescriptionsAreStoredOnTheirAccessorsAsQuoted) {
     }
 }
 
+// A design environment edits AnimatedGIF on the standard picture page; nothing else has one.
+TEST(ClassTest, OnlyTheAnimatedGIFWriteNamesAPropertyPage) {
+    for (const auto& m : ucAniGIF::Members()) {
+        const bool picturePage = std::strcmp(m.name, "AnimatedGIF") == 0 && m.kind == AccessorKind::Write;
+        if (picturePage)
+            EXPECT_STREQ(m.propertyPage, "StandardPicture");
+        else
+            EXPECT_EQ(m.propertyPage, nullptr) << m.name;
+    }
+}
+
 TEST(ClassTest, EightEventsWithNumbersAndDescriptions) {
     const struct {
         int32_t number;
