@@ -73,7 +73,9 @@ int32_t ucAniGIF::LoadGIFFromBuffer() {
 
     GIFBuffer.Erase();
     ClearGIF();
-    UserControl.Refresh();  // draws no frame: CurrentFrame is 0
+    // Draws no frame (CurrentFrame is 0), but still asks the host for its DC and, in a design
+    // environment, its size for the outline: a failure there stays in the load as well.
+    IgnoringErrors([&] { UserControl.Refresh(); });
     return 0;
 }
 

@@ -118,6 +118,25 @@ TEST_F(Pipeline, FailedLoadsLeaveTheControlEmptyAndRepainted) {
     }
 }
 
+// The repaint that ends a failed load, with the design environment's outline, asks the host
+// for its device context and size; a host that fails there does not make the load raise.
+TEST_F(Pipeline, AHostErrorInTheFailedLoadsRepaintStaysInTheLoad) {
+    const struct {
+        bool userMode;
+        const char* failing;
+    } cases[] = {{true, "Refresh"}, {true, "hDC"}, {false, "hDC"}, {false, "ScaleWidth"}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(std::string(tc.failing) + (tc.userMode ? " at run time" : " in a design environment"));
+        HostedControl hosted(tc.userMode);
+        hosted.host.failing.insert(tc.failing);
+        int32_t frames = -1;
+        EXPECT_NO_THROW(frames = hosted.Load(Bytes(40, 'x')));
+        EXPECT_EQ(frames, 0);
+        ExpectEmpty(*hosted.control);
+        EXPECT_FALSE(hosted.control->GIFBuffer.HasStorage());
+    }
+}
+
 TEST_F(Pipeline, LoadOverALoadedGifReleasesEveryOldObject) {
     HostedControl hosted;
     const std::size_t objectsBefore = gdi::LiveObjectCount(), timersBefore = user::ArmedTimerCount();
