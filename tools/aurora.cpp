@@ -53,8 +53,13 @@ Rgb CurtainLight(const Curtain& c, float u, float y, float theta, float salt) {
 }
 
 // A pale moon in the top-right corner, where the clock and the date are
-// written in dark text: its disc and halo keep them readable.
-constexpr float kMoonX = 494, kMoonY = 4, kMoonRadius = 27;
+// written in black. The saver stretches the picture over the whole screen,
+// whatever its shape, while the labels keep their size in screen pixels, so
+// each screen puts the text over a different part of the corner: the text
+// and a few pixels around it reach from column 435 (at 1024 x 768) and down
+// to row 24 (at 1280 x 720), but cover only the last 20 columns and 8 rows at
+// 3840 x 2160. The disc and the bright aureole around it cover all of that.
+constexpr float kMoonX = 471, kMoonY = 7, kMoonRadius = 31;
 
 Rgb Moon(int x, int y, float& cover) {
     float d = std::hypot(static_cast<float>(x) - kMoonX, static_cast<float>(y) - kMoonY);
@@ -67,8 +72,12 @@ Rgb Moon(int x, int y, float& cover) {
         maria +=
             m[3] * std::exp(-(std::pow(x - kMoonX - m[0], 2.0f) + std::pow(y - kMoonY - m[1], 2.0f)) / (m[2] * m[2]));
     Rgb disc = Rgb{0.93f, 0.92f, 0.86f} * (1 - maria);
-    float halo = std::exp(-std::max(0.0f, d - kMoonRadius) / 14.0f);
-    return disc * cover + Rgb{0.40f, 0.42f, 0.45f} * (halo * (1 - cover));
+    float out = std::max(0.0f, d - kMoonRadius);
+    // The aureole of thin haze keeps much of its light for some 10 pixels past the
+    // rim and then fades into a faint halo.
+    float aureole = 0.62f * std::exp(-std::pow(out / 19, 2.0f)) + 0.12f * std::exp(-out / 20);
+    Rgb glow = Rgb{0.84f, 0.89f, 1.0f} * aureole;
+    return disc * cover + glow * (1 - cover);
 }
 
 Rgb Sky(int x, int y) {
@@ -77,7 +86,7 @@ Rgb Sky(int x, int y) {
     float cover = 0;
     Rgb moon = Moon(x, y, cover);
     uint32_t h = Hash(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 7);
-    bool star = h % 1000 < 3 && y < 200 && std::hypot(x - kMoonX, y - kMoonY) > kMoonRadius + 30;
+    bool star = h % 1000 < 3 && y < 200 && std::hypot(x - kMoonX, y - kMoonY) > kMoonRadius + 40;
     if (star) c = c + Rgb{0.75f, 0.78f, 0.85f} * (0.25f + 0.6f * static_cast<float>(h >> 24) / 255.0f);
     return c * (1 - cover) + moon;
 }
