@@ -2,11 +2,14 @@
 # The saver end to end on a virtual X display (Xvfb, 1920 x 1080 x 24):
 #   1. on a day divisible by 5 (the date set with libfaketime, arguments given to show they
 #      change nothing): screenshots show the animation filling the screen, the still picture
-#      centred and, after the first second, the clock and date in the top-right corner; the
-#      cursor is hidden (XFixes cursor image) while it runs; a key press closes it;
+#      centred and, after the first second, the clock and date in the top-right corner,
+#      readable over the animation; the cursor is hidden (XFixes cursor image) while it
+#      runs; a key press closes it;
 #   2. on another day: no picture; the first mouse movement does not close it, one 1.2 s
 #      later does;
-#   3. a click closes it.
+#   3. a click closes it;
+#   4. on a 1280 x 720 display, where the animation is stretched to another shape: the same
+#      screen, the clock and date readable.
 # Usage: saver_e2e.sh PATH_TO_QUORL. Exits 77 (skipped) when Xvfb is not installed.
 set -uo pipefail
 
@@ -55,15 +58,21 @@ running() { kill -0 "$saver_pid" 2>/dev/null; }
 stopped() { ! running; }
 saver_window() { xdotool search --onlyvisible --name '^Quorl$'; }
 
-# A free display number: no lock file and no socket.
-for n in $(seq 91 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "${display:-}" ] || { echo "FAIL: no free X display number"; exit 1; }
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-wait_for 10 xdpyinfo || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+# Starts Xvfb with a screen of the given size (WxH) on a free display number (no lock file
+# and no socket), in place of the one started before, and points DISPLAY at it.
+start_xvfb() {
+    local n display=""
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+    for n in $(seq 91 140); do
+        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+    done
+    [ -n "$display" ] || { echo "FAIL: no free X display number"; exit 1; }
+    Xvfb "$display" -screen 0 "${1}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=$display
+    wait_for 10 xdpyinfo || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+}
+start_xvfb 1920x1080
 
 # Starts the saver at the given local time; the saver is the direct child, so its pid is ours.
 start_saver() {
@@ -146,6 +155,15 @@ if start_saver "2026-12-26 08:00:00"; then
     sleep 0.5
     xdotool mousemove 700 700 click 1
     if saver_ends 5; then pass "a click closes the saver"; else fail "a click did not close the saver"; fi
+    stop_saver
+fi
+
+# ---- 4. Another screen shape ----
+start_xvfb 1280x720
+if start_saver "2026-12-26 08:00:00"; then
+    sleep 1.6
+    screen_shows nopicture && pass "at 1280 x 720 the animation fills the screen, clock and date readable" \
+        || fail "the screen is not as expected at 1280 x 720"
     stop_saver
 fi
 
