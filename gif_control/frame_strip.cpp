@@ -263,7 +263,7 @@ struct FrameStripBuilder {
         if (c.DelayAnimation & 2) {
             c.RaiseFrameChanged(1, false);
         } else {
-            c.LoopsRemaining = rt::CInt16(c.Header.Loops);  // error 6 above 32767: nothing plays
+            c.LoopsRemaining = c.LoopsToPlay();
             c.SetAnimationTimer(true, false);
         }
         return true;

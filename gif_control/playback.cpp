@@ -50,6 +50,8 @@ user::TIMERPROC AsTimerProc(uintptr_t entry) { return reinterpret_cast<user::TIM
 
 }  // namespace
 
+int16_t ucAniGIF::LoopsToPlay() const { return Clamp16(Header.Loops); }
+
 Bool16 ucAniGIF::SetAnimationTimer(Bool16 StartTimer, Bool16 Deferred) {
     if (!StartTimer) {
         // Whatever the run mode says: at termination no timer may outlive the thunk.
@@ -106,7 +108,7 @@ int32_t ucAniGIF::AnimationTimerProc(HWND hwnd, uint32_t, uintptr_t idEvent, uin
         const int32_t left = int32_t(LoopsRemaining) - 1;
         if (left == 0) {
             Action = kStop;
-            LoopsRemaining = Clamp16(Header.Loops);
+            LoopsRemaining = LoopsToPlay();
             CurrentFrame = count;  // the last frame, already on the screen, stays
             stopped = true;
         } else {

@@ -229,6 +229,9 @@ protected:
     // deferred-build timer.
     intptr_t FrameTimerId() const { return reinterpret_cast<intptr_t>(this); }
     intptr_t DeferredTimerId() const { return -reinterpret_cast<intptr_t>(this); }
+    // Loops as LoopsRemaining can hold them: a GIF may ask for up to 65535 loops, and beyond
+    // 32767 the animation plays 32767 of them rather than failing to start.
+    int16_t LoopsToPlay() const;
 
     // ---- Instance fields, in the order of declaration ----
     rt::UserControlHost& UserControl;

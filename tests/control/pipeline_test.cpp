@@ -62,12 +62,6 @@ Bytes HugeFrames(int count, uint16_t width, uint16_t height) {
     return w.Trailer().Data();
 }
 
-Bytes OneFrameLooping(uint16_t loops) {
-    GifWriter w;
-    w.Screen(2, 2).GlobalTable(recipes::Colors()).Loop(loops).Image(0, 0, 2, 2, testing_support::Solid(2, 2, 1));
-    return w.Trailer().Data();
-}
-
 void ExpectEmpty(const testing_support::TestableAniGIF& c) {
     EXPECT_EQ(c.CurrentFrame, 0);
     EXPECT_FALSE(c.Frames.HasStorage());
@@ -97,7 +91,6 @@ TEST_F(Pipeline, FailedLoadsLeaveTheControlEmptyAndRepainted) {
         {"strip too large", HugeFrames(1, 65535, 65535), 0, 65535, 65535},
         {"canvas too large", HugeFrames(2, 40000, 40000), 0, 40000, 40000},
         {"canvas made, strip too large", HugeFrames(300, 65535, 64), 0, 65535, 64},
-        {"loop count beyond 16 bits, one frame", OneFrameLooping(40000), 1, 2, 2},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -190,7 +183,7 @@ TEST_F(Pipeline, DeferredBuildShowsFrameOneThenBuildsTheRestOnTheTick) {
         uint16_t loops;
         int32_t actionAfterTick;
         bool frameChanged;
-    } cases[] = {{1, 0, 1, false}, {2, 0, 0, true}, {1, 40000, 0, false}};
+    } cases[] = {{1, 0, 1, false}, {2, 0, 0, true}, {1, 40000, 1, false}};
     for (const auto& tc : cases) {
         SCOPED_TRACE("DelayAnimation " + std::to_string(tc.delayAnimation) + ", Loops " + std::to_string(tc.loops));
         HostedControl hosted;

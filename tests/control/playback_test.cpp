@@ -382,6 +382,32 @@ TEST_F(PlaybackTest, LoopCountsAtTheirLimitsNeverFailATick) {
     EXPECT_EQ(Gif().get_LoopsRemaining(), std::numeric_limits<int16_t>::min());
 }
 
+// A GIF may ask for up to 65535 loops; LoopsRemaining holds 32767 at most, and a build
+// plays that many rather than failing.
+TEST_F(PlaybackTest, LoopCountsAboveSixteenBitsLoadAndPlay) {
+    const struct {
+        std::size_t frames;
+        int32_t delayMode;
+    } cases[] = {{1, 0}, {1, 1}, {3, 0}, {3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames, DelayAnimation " << c.delayMode);
+        hosted = std::make_unique<HostedControl>();
+        int32_t mode = c.delayMode;
+        Gif().put_DelayAnimation(mode);
+        ASSERT_EQ(hosted->Load(Animation(std::vector<uint16_t>(c.frames, 10), 40000)), int32_t(c.frames));
+        user::AdvanceClock(20);  // a deferred build finishes
+        EXPECT_EQ(Gif().get_Loops(), 40000);
+        EXPECT_EQ(Gif().get_LoopsRemaining(), 32767);
+        EXPECT_FALSE(Gif().GIFBuffer.HasStorage());
+        if (c.frames == 1) continue;
+        EXPECT_EQ(Gif().get_Action(), 1);
+        int32_t stretch = anigif::kStretchFill;
+        EXPECT_NO_THROW(Gif().put_Stretch(stretch));  // pauses and resumes: no refill
+        user::AdvanceClock(100);
+        EXPECT_EQ(Gif().CurrentFrame, 2);
+    }
+}
+
 // A stop or restart whose refill of LoopsRemaining overflows reports error 6 after the stop
 // and before anything else: the control stays stopped on the frame it showed.
 TEST_F(PlaybackTest, StopOrRestartWithLoopsTooLargeStopsOnTheFrameShown) {
