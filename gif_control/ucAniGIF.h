@@ -13,8 +13,8 @@
 //
 // The implementation is split by concern: parser.cpp, load_pipeline.cpp, frame_strip.cpp,
 // layout.cpp, renderer.cpp, playback.cpp, callback_thunk.cpp, pass_through.cpp,
-// persistence.cpp, sources.cpp, mirroring.cpp; the member table and events are in member_table.cpp and
-// construction in lifecycle.cpp.
+// persistence.cpp, sources.cpp, color_tables.cpp, mirroring.cpp; the member table and
+// events are in member_table.cpp and construction in lifecycle.cpp.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,6 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ole/picture.h"
-#include "platform/user/timers.h"
 #include "runtime/raised.h"
 #include "support/temp_dir.h"
 
@@ -23,15 +22,6 @@ using testing_support::Bytes;
 using testing_support::HostedControl;
 using testing_support::TempDir;
 using testing_support::TestableAniGIF;
-
-class Sources : public ::testing::Test {
-protected:
-    void SetUp() override { user::SetClock(&clock_); }
-    void TearDown() override { user::SetClock(nullptr); }
-
-private:
-    user::ManualClock clock_;
-};
 
 // The GIF shown before each call (3 frames) and the one the sources bring (2 frames).
 const Bytes& Shown() {
@@ -72,7 +62,7 @@ void ExpectReloadedAsItStood(Loaded& l, Bool16 result, bool userMode) {
 
 enum class Outcome { Brought, ReloadedAsItStood, Cleared };
 
-TEST_F(Sources, FileLoaderInBothModes) {
+TEST(Sources, FileLoaderInBothModes) {
     TempDir dir;
     const std::string shrinking = "/sys/devices/system/cpu/online";  // reports 4096 bytes, yields a few
     // 4 GiB + n bytes that start with a GIF of n bytes: the size's low part alone would say n.
@@ -125,7 +115,7 @@ TEST_F(Sources, FileLoaderInBothModes) {
     }
 }
 
-TEST_F(Sources, NamesOfSingleByteCharactersTakeTheNarrowFunctions) {
+TEST(Sources, NamesOfSingleByteCharactersTakeTheNarrowFunctions) {
     const struct {
         const char* text;
         bool single;
@@ -154,7 +144,7 @@ struct HandMadeArray {
     }
 };
 
-TEST_F(Sources, ArrayLoaderInBothModes) {
+TEST(Sources, ArrayLoaderInBothModes) {
     // 1000 bytes holding the GIF in memory order, the rest zero.
     Bytes thousand = Brought();
     thousand.resize(1000);
@@ -203,7 +193,7 @@ TEST_F(Sources, ArrayLoaderInBothModes) {
 }
 
 // Descriptors of shapes and element sizes that a byte array of this platform never has.
-TEST_F(Sources, ArrayLoaderReadsAnyDescriptor) {
+TEST(Sources, ArrayLoaderReadsAnyDescriptor) {
     Bytes thousand = Brought();
     thousand.resize(1000);
     const struct {
@@ -254,7 +244,7 @@ public:
     std::string ClassName() const override { return "Collection"; }
 };
 
-TEST_F(Sources, PictureAssignment) {
+TEST(Sources, PictureAssignment) {
     const rt::ObjectRef gifPicture = ole::LoadPictureFromBytes(Brought());
     const rt::ObjectRef bmpPicture = ole::LoadPictureFromBytes(Bitmap());
     ASSERT_TRUE(gifPicture && bmpPicture);
@@ -295,7 +285,7 @@ TEST_F(Sources, PictureAssignment) {
     }
 }
 
-TEST_F(Sources, AnObjectTheBagRefusesReachesTheCallerAndLoadsNothing) {
+TEST(Sources, AnObjectTheBagRefusesReachesTheCallerAndLoadsNothing) {
     Loaded l(false);
     rt::ObjectRef other = std::make_shared<NotAPicture>();
     EXPECT_EQ(testing_support::ErrorOf([&] { l.c.putref_AnimatedGIF(other); }), rt::kErrTypeMismatch);
