@@ -80,6 +80,9 @@ Bool16 ucAniGIF::SetAnimationTimer(Bool16 StartTimer, Bool16 Deferred) {
         user::SetTimer(TimerHwnd, uintptr_t(TimerID), kDeferredBuildMs, AsTimerProc(CallbackAddress));
         return true;
     }
+    // Nothing left to count down (a build that did not start playing never filled the count)
+    // would count on below zero and loop for ever: the start fills it.
+    if (Header.Loops != 0 && LoopsRemaining <= 0) LoopsRemaining = LoopsToPlay();
     TimerID = FrameTimerId();
     user::SetTimer(TimerHwnd, uintptr_t(TimerID), FrameDelay(SteppedDelay, Frames(CurrentFrame).DelayMs, MinFrameDelay),
                    AsTimerProc(CallbackAddress));

@@ -372,14 +372,14 @@ TEST_F(PlaybackTest, LoopCountsAtTheirLimitsNeverFailATick) {
     user::AdvanceClock(200);
     EXPECT_EQ(Gif().get_Action(), 0);
     EXPECT_EQ(Gif().get_LoopsRemaining(), 32767);
-    // A start that finds the count exhausted counts on below the 16-bit range and keeps going.
+    // A start that finds the count at the bottom of the 16-bit range fills it again.
     int32_t five = 5;
     Gif().put_Loops(five);
     Gif().LoopsRemaining = std::numeric_limits<int16_t>::min();
     Act(1);
-    user::AdvanceClock(400);
+    user::AdvanceClock(400);  // two passes of 2 x 100 ms
     EXPECT_EQ(Gif().get_Action(), 1);
-    EXPECT_EQ(Gif().get_LoopsRemaining(), std::numeric_limits<int16_t>::min());
+    EXPECT_EQ(Gif().get_LoopsRemaining(), 3);
 }
 
 // A GIF may ask for up to 65535 loops; LoopsRemaining holds 32767 at most, and a build
@@ -405,6 +405,26 @@ TEST_F(PlaybackTest, LoopCountsAboveSixteenBitsLoadAndPlay) {
         EXPECT_NO_THROW(Gif().put_Stretch(stretch));  // pauses and resumes: no refill
         user::AdvanceClock(100);
         EXPECT_EQ(Gif().CurrentFrame, 2);
+    }
+}
+
+// A build that does not start playing leaves LoopsRemaining unset; the first start fills
+// it, so the GIF plays its own number of loops.
+TEST_F(PlaybackTest, AStartWithNoLoopsLeftRefillsThem) {
+    for (int32_t mode : {anigif::kBuildAtOnceNoPlay, anigif::kBuildDeferredNoPlay}) {
+        SCOPED_TRACE(testing::Message() << "DelayAnimation " << mode);
+        hosted = std::make_unique<HostedControl>();
+        Load(Animation({10, 10, 10}, 2), mode);
+        user::AdvanceClock(20);
+        ASSERT_EQ(Gif().get_Action(), 0);
+        Act(anigif::kActionPlay);
+        EXPECT_EQ(Gif().get_LoopsRemaining(), 2);
+        user::AdvanceClock(1000);
+        EXPECT_EQ(Gif().get_Action(), 0);
+        EXPECT_EQ(Gif().CurrentFrame, 3);
+        EXPECT_EQ(Gif().get_LoopsRemaining(), 2);
+        EXPECT_EQ(FrameChanges().size(), 1u + 6u);  // the build's, then two passes
+        EXPECT_EQ(Host().EventNumbers().back(), anigif::kEventLoopsEnded);
     }
 }
 
