@@ -133,7 +133,9 @@ void Application::Pump(int64_t waitMs) {
 void Application::DoEvents() { Pump(0); }
 
 int Application::Run() {
-    while (!Ended()) Pump(user::MsUntilNextTimer());
+    // Asleep in the backend until input, the next timer or a posted message (whose arrival
+    // wakes the backend through the wake hook); a message already queued is run at once.
+    while (!Ended()) Pump(user::HasPostedMessages() ? 0 : user::MsUntilNextTimer());
     Reap();
     backend_.Close();
     return exitCode_;

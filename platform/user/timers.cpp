@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "posted_messages.h"
+
 namespace user {
 
 namespace {
@@ -162,10 +164,11 @@ bool KillTimer(HWND window, uintptr_t id) { return State().timers.erase({window,
 std::size_t ArmedTimerCount() { return State().timers.size(); }
 
 int DoEvents() {
+    const std::size_t posted = detail::PostedMessageCount();  // those that a timer posts wait
     uint64_t now = Now();
     int fired = 0;
     for (const DueTimer& d : DueAt(now)) fired += FireIfCurrent(d, now);
-    return fired;
+    return fired + detail::RunPostedMessages(posted);
 }
 
 void AdvanceClock(uint64_t ms) {

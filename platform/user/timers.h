@@ -1,10 +1,13 @@
-// Windows, window timers and the message loop.
+// Windows, window timers, posted messages and the message loop.
 //
 // A window here is a handle that timers can be bound to. SetTimer(window, id, ms, proc)
 // replaces a timer with the same window and id; a due timer calls proc(window, WM_TIMER, id,
 // time) from the message loop, on the one user-interface thread, again and again every ms
 // until KillTimer. Due timers fire in order of their due time. The loop reads time from a
 // clock: the steady clock in the program, a manual clock in tests, so that no test sleeps.
+//
+// Other threads reach the user-interface thread only through posted messages: PostCallback
+// queues a call that the loop's next pass runs there, after the timers that are due.
 #pragma once
 
 #include <cstdint>
@@ -58,12 +61,29 @@ uintptr_t SetTimerFunction(HWND window, uintptr_t id, uint32_t elapseMs, std::fu
 std::size_t ArmedTimerCount();
 
 // One pass over pending messages: fires every timer due now, in order of due time, each
-// once. Returns how many fired.
+// once, then runs the messages that were posted before the pass began, in the order they
+// were posted. Returns how many timers and messages ran. A message that raises leaves the
+// ones behind it queued for the next pass.
 int DoEvents();
 // Advances the manual clock to now + ms, firing every timer that falls due on the way, in
 // order, each at its own time (a timer due again within the span fires again).
 void AdvanceClock(uint64_t ms);
 // Milliseconds until the next timer is due, or -1 when none is armed.
 int64_t MsUntilNextTimer();
+
+// ---- Posted messages (safe from any thread) ----
+
+// Queues `message` to run on the user-interface thread in a later DoEvents; never inside
+// the call that posts it.
+void PostCallback(std::function<void()> message);
+bool HasPostedMessages();
+// Blocks until a message is posted or timeoutMs passes (-1 = no limit); true when one is
+// queued. For loops that have no display backend to wait in, such as the tests'.
+bool WaitForPostedMessage(int64_t timeoutMs);
+// Called from the posting thread whenever a message arrives at an empty queue, so that a
+// loop asleep in a display backend's wait wakes up; the hook must be safe from any thread.
+// nullptr removes it; once SetWakeHook returns, the previous hook is neither running nor
+// called again.
+void SetWakeHook(std::function<void()> hook);
 
 }  // namespace user

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/user/timers.h"
 #include "platform/user/user.h"
 
 namespace display {
@@ -153,9 +154,20 @@ SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
     State* state = state_.get();
     user::SetMessageBoxPresenter(
         [state](const user::MessageBoxCall& call) { return ShowMessageBox(call, state->window); });
+    // A message posted from another thread ends a wait in NextInput with an event that
+    // Translate ignores. The first registered number is SDL_USEREVENT itself, which carries
+    // typed characters, so the second is ours.
+    const uint32_t first = SDL_RegisterEvents(2);
+    if (first != uint32_t(-1))
+        user::SetWakeHook([type = first + 1] {
+            SDL_Event wake{};
+            wake.type = type;
+            SDL_PushEvent(&wake);  // safe from any thread
+        });
 }
 
 SdlBackend::~SdlBackend() {
+    user::SetWakeHook(nullptr);
     Close();
     user::SetMessageBoxPresenter(nullptr);
     SDL_Quit();
@@ -266,8 +278,9 @@ bool SdlBackend::NextInput(int64_t timeoutMs, InputEvent& event) {
     SDL_Event e;
     while (WaitForEvent(timeoutMs, e)) {
         if (Translate(&e, event)) return true;
-        // An event of no interest: look again without waiting longer than asked.
-        timeoutMs = timeoutMs < 0 ? -1 : 0;
+        // An event of no interest (a wake-up among them): look again without waiting, so
+        // that the loop runs what was posted and works out its next wait afresh.
+        timeoutMs = 0;
     }
     return false;
 }
