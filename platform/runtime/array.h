@@ -82,6 +82,19 @@ public:
         return a;
     }
 
+    // A one-dimensional array that takes over `elements`, the first at index lb; no storage
+    // when `elements` is empty. Nothing is copied.
+    static Array Adopt(std::vector<T>&& elements, int32_t lb) {
+        Array a;
+        if (elements.empty()) return a;
+        if (elements.size() > std::size_t(INT32_MAX) || int64_t(lb) + int64_t(elements.size()) - 1 > INT32_MAX)
+            RaiseSubscript();
+        a.data_ = std::move(elements);
+        a.dims_ = 1;
+        a.b_[0] = {lb, int32_t(int64_t(lb) + int64_t(a.data_.size()) - 1)};
+        return a;
+    }
+
     bool HasStorage() const { return dims_ != 0; }
     int Dims() const { return dims_; }
     std::size_t Count() const { return data_.size(); }

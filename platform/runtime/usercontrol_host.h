@@ -24,8 +24,23 @@ enum ScaleUnit : int16_t {
     kUnitContainerSize = 10,
 };
 
+// Asynchronous reads. The one read type: the download arrives as a byte array. The one
+// option: when the read fails, the copy kept from an earlier download of the same location
+// is delivered instead.
+inline constexpr int32_t kAsyncTypeByteArray = 2;
+inline constexpr int32_t kAsyncReadCachedOnFailure = 0x80000;
+
+// Status codes of a read's notifications.
+enum AsyncStatus : int32_t {
+    kAsyncStatusFailed = 0,     // the read failed; nothing usable was downloaded
+    kAsyncStatusReceiving = 1,  // progress: bytes are arriving
+    kAsyncStatusComplete = 2,   // the whole download is here
+    kAsyncStatusFromCache = 3,  // the read failed and the cached copy is here instead
+};
+
 // What an asynchronous read hands back: the downloaded value, the name the read was
-// started under, the byte count and a status code (0 = failed).
+// started under, the byte count and a status code (0 = failed). In a progress notification
+// Value is empty and BytesMax counts the bytes received so far.
 struct AsyncProperty {
     ByteArray Value;
     std::string PropertyName;
@@ -78,8 +93,11 @@ public:
     // Tells the host that a persisted property changed, under its public name.
     virtual void PropertyChanged(const std::string& name) = 0;
 
-    // Asynchronous reads: type 2 = byte array; options 0x80000 = the cached copy when the
-    // network fails. Completion and progress arrive as notifications of the control.
+    // Asynchronous reads, named by property: type kAsyncTypeByteArray; options
+    // kAsyncReadCachedOnFailure. Progress and completion arrive later as notifications of
+    // the control, on the user-interface thread between other messages, never inside
+    // AsyncRead; a read that fails reports a progress of status 0 and, unless the control
+    // cancels it then, a completion of status 0. A cancelled read reports nothing more.
     virtual void AsyncRead(const std::string& target, int32_t asyncType, const std::string& propertyName,
                            int32_t options) = 0;
     virtual void CancelAsyncRead(const std::string& propertyName) = 0;
