@@ -3,9 +3,9 @@
 // shape timing and looping.
 //
 // Two rules keep every armed timer killable. A tick re-arms its timer only while the control
-// is still playing on that very timer: a FrameChanged handler that stops, pauses, steps or
-// reloads has the last word. And a command that would kill a pending deferred build first
-// finishes the build, so the GIF is never left half built with its bytes held.
+// is still playing on that very timer, its window and its id: a FrameChanged handler that
+// stops, pauses, steps, restarts or reloads has the last word. And a command that would kill a pending deferred build
+// first finishes the build, so the GIF is never left half built with its bytes held.
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -91,7 +91,7 @@ Bool16 ucAniGIF::SetAnimationTimer(Bool16 StartTimer, Bool16 Deferred) {
 }
 
 int32_t ucAniGIF::AnimationTimerProc(HWND hwnd, uint32_t, uintptr_t idEvent, uint32_t) {
-    user::KillTimer(TimerHwnd, idEvent);  // every timer fires once
+    user::KillTimer(hwnd, idEvent);  // every timer fires once: this one, wherever it was armed
     if (idEvent != uintptr_t(FrameTimerId())) {
         TimerID = 0;
         Bool16 firstPass = false;
@@ -128,7 +128,9 @@ int32_t ucAniGIF::AnimationTimerProc(HWND hwnd, uint32_t, uintptr_t idEvent, uin
         RaiseLoopsEnded();
         return 0;
     }
-    if (Action == kPlay && TimerID == intptr_t(idEvent))
+    // A handler that started the animation again (the host may have named another timer
+    // window for that start) armed its own timer: the one this tick came with stays dead.
+    if (Action == kPlay && TimerID == intptr_t(idEvent) && TimerHwnd == hwnd)
         user::SetTimer(hwnd, idEvent, FrameDelay(SteppedDelay, Frames(CurrentFrame).DelayMs, MinFrameDelay),
                        AsTimerProc(CallbackAddress));
     return 0;

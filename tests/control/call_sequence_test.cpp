@@ -277,6 +277,7 @@ constexpr int kSteps = 40;
 TEST_F(CallSequence, OneControlStaysInAPlaybackStateAndReleasesEverything) {
     for (uint32_t seed = 1; seed <= kSequences; ++seed) {
         auto hosted = std::make_unique<HostedControl>(seed % 8 != 0);  // some in a design environment
+        hosted->host.timerWindowChanges = seed % 3 == 0;               // a host that names a new window every start
         const std::size_t objectsAtStart = gdi::LiveObjectCount();
         {
             Driver driver(*hosted, seed);

@@ -269,6 +269,38 @@ TEST_F(PlaybackTest, CommandsFromInsideATickHaveTheLastWord) {
     }
 }
 
+// The host names another timer window at every start: a handler that starts the animation
+// again moves its timer there, and the tick must not re-arm the one it came with as well.
+TEST_F(PlaybackTest, AStartFromInsideATickOnAnotherTimerWindowLeavesOneTimer) {
+    const struct {
+        const char* name;
+        std::vector<int32_t> acts;
+        int32_t frameAfter;  // 100 ms after the tick
+    } cases[] = {
+        {"pause and play", {anigif::kActionPause, anigif::kActionPlay}, 3},
+        {"restart", {anigif::kActionRestart}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hosted = std::make_unique<HostedControl>();
+        Host().timerWindowChanges = true;
+        Load(Animation({10, 10, 10}));
+        bool done = false;
+        Host().onEvent = [&](int32_t number, std::span<rt::EventArg> args) {
+            if (number != anigif::kEventFrameChanged || !rt::ToBool(args[1].value) || done) return;
+            done = true;
+            for (int32_t act : c.acts) Act(act);
+        };
+        user::AdvanceClock(100);
+        Host().onEvent = nullptr;
+        EXPECT_EQ(user::ArmedTimerCount(), 1u);
+        user::AdvanceClock(100);
+        EXPECT_EQ(Gif().CurrentFrame, c.frameAfter);
+        Act(anigif::kActionStop);
+        EXPECT_EQ(user::ArmedTimerCount(), 0u) << "a timer no stop can kill";
+    }
+}
+
 TEST_F(PlaybackTest, DeferredBuildFollowsItsMode) {
     const struct {
         int32_t mode;

@@ -75,14 +75,16 @@ TEST_F(ThunkTest, TicksReachTheInstanceThatBuiltTheThunk) {
 TEST_F(ThunkTest, EntryPassesWindowAndIdInTheirPlaces) {
     TestableAniGIF& a = Playable(100);
     Start(a);
-    // A call as the system makes it, on another window: the tick kills the timer on the
-    // control's window and re-arms the id it was given on the window it was given.
+    // A call as the system makes it, for a timer with the control's id on another window:
+    // the tick kills the timer it was called for, there, and re-arms nothing, since the
+    // control's own timer lives on its own window and was left alone.
     HWND elsewhere = user::CreateWindowHandle();
     auto entry = reinterpret_cast<user::TIMERPROC>(a.CallbackAddress);
+    user::SetTimer(elsewhere, uintptr_t(a.FrameTimerId()), 1000, entry);
     entry(elsewhere, user::WM_TIMER, uintptr_t(a.FrameTimerId()), 12345);
     EXPECT_EQ(a.CurrentFrame, 2);
-    EXPECT_FALSE(user::KillTimer(a.TimerHwnd, uintptr_t(a.FrameTimerId())));
-    EXPECT_TRUE(user::KillTimer(elsewhere, uintptr_t(a.FrameTimerId())));
+    EXPECT_FALSE(user::KillTimer(elsewhere, uintptr_t(a.FrameTimerId())));
+    EXPECT_TRUE(user::KillTimer(a.TimerHwnd, uintptr_t(a.FrameTimerId())));
     user::DestroyWindowHandle(elsewhere);
 }
 

@@ -23,7 +23,7 @@ TestHost::TestHost() { SetSizePixels(100, 100); }
 
 TestHost::~TestHost() {
     if (dc_) gdi::DeleteDC(dc_);
-    if (timerWindow_) user::DestroyWindowHandle(timerWindow_);
+    for (HWND w : timerWindows_) user::DestroyWindowHandle(w);
 }
 
 void TestHost::Fail(const std::string& member) const {
@@ -170,8 +170,8 @@ HWND TestHost::hWnd() { return window; }
 
 HWND TestHost::TimerHwnd() {
     Fail("TimerHwnd");
-    if (!timerWindow_) timerWindow_ = user::CreateWindowHandle();
-    return timerWindow_;
+    if (timerWindows_.empty() || timerWindowChanges) timerWindows_.push_back(user::CreateWindowHandle());
+    return timerWindows_.back();
 }
 
 rt::Bool16 TestHost::Enabled() {

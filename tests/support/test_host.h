@@ -39,6 +39,9 @@ public:
     bool acceptsSize = true;
     bool acceptsExtender = true;
     HWND window = 0;  // the control's own window, 0 = windowless
+    // TimerHwnd names another window at every query (each lives as long as the host), as a
+    // host may choose the window anew for every start.
+    bool timerWindowChanges = false;
     // Members that raise a host error when called: "Refresh", "PropertyChanged", "BackColor",
     // "SetBackColor", "MouseIcon", "SetMouseIcon", "MousePointer", "SetMousePointer",
     // "Enabled", "SetEnabled", "ScaleX", "ScaleY", "ScaleWidth", "Size", "TimerHwnd", "hDC".
@@ -118,7 +121,7 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<uint32_t> surface_;
     HDC dc_ = 0;
-    HWND timerWindow_ = 0;
+    std::vector<HWND> timerWindows_;  // the last one is the current timer window
     rt::Bool16 enabled_{true};
     rt::ObjectRef mouseIcon_;
     int16_t mousePointer_ = 0;
