@@ -1,6 +1,7 @@
 // The blit entry points: resolve handles to surfaces, plan the clipped geometry, take a
 // private copy of the source when it shares memory with the target, and run a path.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace {
 
 thread_local BlitPath tPath = BlitPath::Fast;
 
-bool KnownRop(uint32_t rop) { return rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT; }
+bool KnownRop(uint32_t rop) { return rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT || rop == kSrcCopySkipIndex; }
 
 bool KnownFormat(const Surface& s) {
     return s.Valid() && (s.bpp == 1 || s.bpp == 8 || s.bpp == 24 || s.bpp == 32) && (s.bpp > 8 || s.palette);
@@ -35,6 +36,8 @@ void SourceRange(const AxisPlan& plan, int* lo, int* hi) {
 void Rebase(AxisPlan& plan, int by) {
     for (int& s : plan.nearest) s -= by;
     for (Tap& t : plan.taps) t.src -= by;
+    plan.lowestSource -= by;
+    plan.highestSource -= by;
 }
 
 // Copies the part of src that the plans read into scratch and points the plans at the copy,
@@ -64,6 +67,48 @@ bool Stretched(const BlitRequest& r) {
     return std::abs(int64_t(r.cx)) != std::abs(int64_t(r.scx)) || std::abs(int64_t(r.cy)) != std::abs(int64_t(r.scy));
 }
 
+// Everything one axis's plan depends on.
+struct PlanKey {
+    int dst, dstExtent, dstLo, dstHi, src, srcExtent, srcSize, weightBits;
+    bool area;
+    friend bool operator==(const PlanKey&, const PlanKey&) = default;
+};
+
+// The last few plans made, so that a blit repeated with the same geometry (every frame of
+// an animation, every repaint of a label's area) plans nothing. The least recently used
+// entry makes room.
+class PlanCache {
+public:
+    const AxisPlan& Get(const PlanKey& k) {
+        Entry* lru = &entries_[0];
+        for (Entry& e : entries_) {
+            if (e.used != 0 && e.key == k) {
+                e.used = ++clock_;
+                return e.plan;
+            }
+            if (e.used < lru->used) lru = &e;
+        }
+        PlanAxis(k.dst, k.dstExtent, k.dstLo, k.dstHi, k.src, k.srcExtent, k.srcSize, k.area, k.weightBits, lru->plan);
+        lru->key = k;
+        lru->used = ++clock_;
+        return lru->plan;
+    }
+
+private:
+    struct Entry {
+        PlanKey key{};
+        uint64_t used = 0;  // 0: empty
+        AxisPlan plan;
+    };
+    std::array<Entry, 8> entries_{};
+    uint64_t clock_ = 0;
+};
+
+RECT CutToSurface(const RECT& clip, const Surface& s) {
+    return {std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, s.width),
+            std::min(clip.bottom, s.height)};
+}
+
 }  // namespace
 
 void SetBlitPath(BlitPath path) { tPath = path; }
@@ -73,24 +118,38 @@ uint32_t BlitValueOfColour(const BlitJob& job, uint32_t rgb) {
     return TargetValueOfColour(*job.dst, rgb);
 }
 
-bool Blit(const BlitRequest& r) {
+bool Blit(const BlitRequest& r, RECT* written) {
+    if (written) *written = {0, 0, 0, 0};
     if (!KnownRop(r.rop) || !KnownFormat(r.dst) || !KnownFormat(r.src)) return false;
-    thread_local AxisPlan cols, rows;
+    thread_local PlanCache plans;
+    thread_local AxisPlan ownCols, ownRows;
     thread_local std::vector<uint8_t> scratch;
+    const RECT clip = CutToSurface(r.clip, r.dst);
+    if (clip.right <= clip.left || clip.bottom <= clip.top) return true;
     // Area averaging only where something is stretched; 1:1 it equals the nearest pixel.
     const bool area = r.halftone && Stretched(r);
     const bool enlarging = std::abs(int64_t(r.scx)) <= std::abs(int64_t(r.cx));
-    PlanAxis(r.x, r.cx, r.dst.width, r.sx, r.scx, r.src.width, area, enlarging ? kCoarseWeightBits : kFineWeightBits,
-             cols);
-    PlanAxis(r.y, r.cy, r.dst.height, r.sy, r.scy, r.src.height, area, kFineWeightBits, rows);
-    if (cols.count == 0 || rows.count == 0) return true;
+    const int colBits = area && enlarging ? kCoarseWeightBits : kFineWeightBits;
+    const AxisPlan* cols =
+        &plans.Get({r.x, r.cx, clip.left, clip.right, r.sx, r.scx, r.src.width, area ? colBits : 0, area});
+    const AxisPlan* rows =
+        &plans.Get({r.y, r.cy, clip.top, clip.bottom, r.sy, r.scy, r.src.height, area ? kFineWeightBits : 0, area});
+    if (cols->count == 0 || rows->count == 0) return true;
     Surface src = r.src;
-    if (Overlap(r.src, r.dst)) src = Snapshot(r.src, cols, rows, scratch);
-    const BlitJob job{&r.dst, &src, &cols, &rows, r.rop, area, r.monoBackground};
+    if (Overlap(r.src, r.dst)) {
+        // The copy's positions are its own: rebase private copies, never the cached plans.
+        ownCols = *cols;
+        ownRows = *rows;
+        src = Snapshot(r.src, ownCols, ownRows, scratch);
+        cols = &ownCols;
+        rows = &ownRows;
+    }
+    const BlitJob job{&r.dst, &src, cols, rows, r.rop, area, r.monoBackground, r.skipIndex};
+    if (written) *written = {cols->first, rows->first, cols->first + cols->count, rows->first + rows->count};
     if (tPath == BlitPath::General)
         BlitGeneral(job);
     else
-        BlitFast(job);
+        BlitFast(job, tPath == BlitPath::Fast && HasAvx2());
     return true;
 }
 
@@ -106,24 +165,31 @@ Surface DibView(const BITMAPINFO& info, const void* bits, std::array<uint32_t, 2
                       palette.data());
 }
 
-bool HalftoneOn(HDC dc) {
-    DeviceContext* d = FindDC(dc);
-    return d && d->stretchMode == HALFTONE;
-}
-
 uint32_t BackgroundOf(HDC dc) {
     DeviceContext* d = FindDC(dc);
     return d ? d->bkRgb : 0xFFFFFF;
 }
 
-// A request onto dst's surface with the given rectangles, or false when dst is not a DC.
+// A request onto dst's surface, within its clip, with the given rectangles, or false when
+// dst is not a DC.
 bool StretchRequest(HDC dst, int x, int y, int cx, int cy, int sx, int sy, int scx, int scy, uint32_t rop,
                     BlitRequest* r) {
-    if (!SurfaceOf(dst, &r->dst)) return false;
+    DeviceContext* d = FindDC(dst);
+    if (!d || !SurfaceOf(dst, &r->dst)) return false;
+    r->clip = DrawableArea(*d, r->dst);
     r->x = x, r->y = y, r->cx = cx, r->cy = cy;
     r->sx = sx, r->sy = sy, r->scx = scx, r->scy = scy;
     r->rop = rop;
-    r->halftone = HalftoneOn(dst);
+    r->halftone = d->stretchMode == HALFTONE;
+    return true;
+}
+
+// Runs a request onto dst and records what an opaque one covered.
+bool BlitOnto(HDC dst, const BlitRequest& r) {
+    RECT written;
+    if (!Blit(r, &written)) return false;
+    if (r.rop == SRCCOPY)
+        if (DeviceContext* d = FindDC(dst)) NoteOpaque(*d, written);
     return true;
 }
 
@@ -173,7 +239,18 @@ bool StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, 
     BlitRequest r;
     if (!StretchRequest(dst, x, y, cx, cy, sx, sy, scx, scy, rop, &r) || !SurfaceOf(src, &r.src)) return false;
     r.monoBackground = BackgroundOf(src);  // the colour DC's, as a mask is made from it
-    return Blit(r);
+    return BlitOnto(dst, r);
+}
+
+bool TransparentIndexBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, uint8_t transparentIndex) {
+    BlitRequest r;
+    if (!StretchRequest(dst, x, y, cx, cy, sx, sy, cx, cy, SRCCOPY, &r) || !SurfaceOf(src, &r.src)) return false;
+    r.monoBackground = BackgroundOf(src);
+    if (r.src.bpp == 8) {
+        r.rop = kSrcCopySkipIndex;
+        r.skipIndex = transparentIndex;
+    }
+    return BlitOnto(dst, r);
 }
 
 int StretchDIBits(HDC dst, int x, int y, int cx, int cy, int sx, int sy, int scx, int scy, const void* bits,
@@ -184,7 +261,7 @@ int StretchDIBits(HDC dst, int x, int y, int cx, int cy, int sx, int sy, int scx
     if (!StretchRequest(dst, x, y, cx, cy, sx, sy, scx, scy, rop, &r)) return 0;
     r.src = DibView(*info, bits, palette);
     r.monoBackground = BackgroundOf(dst);
-    if (!Blit(r)) return 0;
+    if (!BlitOnto(dst, r)) return 0;
     return std::max(1, std::abs(scy));
 }
 

@@ -6,6 +6,9 @@
 // same source rows with the same weights reuse the value row; with SRCCOPY the previous
 // destination row is simply copied. Scratch memory is thread_local and only ever grows, so
 // a blit allocates nothing once the first frame has been drawn.
+//
+// The area average's vector kernels come in an SSE2 and an AVX2 form with the same
+// arithmetic; which one runs is decided once, from what the processor has.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -15,6 +18,11 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUORL_HAVE_AVX2_KERNELS 1
+#define QUORL_AVX2 __attribute__((target("avx2")))
 #endif
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
@@ -40,6 +48,11 @@ struct AndOp {
 };
 struct OrOp {
     static uint32_t Apply(uint32_t d, uint32_t s) { return d | s; }
+};
+// A copy that leaves the target where the value row holds kSkip (the skipped index).
+constexpr uint32_t kSkip = 0xFF000000u;
+struct SkipOp {
+    static uint32_t Apply(uint32_t d, uint32_t s) { return s == kSkip ? d : s; }
 };
 
 // ---- Store kernels: value row -> target row ----
@@ -79,8 +92,24 @@ template <typename Op> void Store24(uint8_t* row, int x0, const uint32_t* v, int
     }
 }
 
+void Store24Skip(uint8_t* row, int x0, const uint32_t* v, int n) {
+    uint8_t* p = row + 3 * std::size_t(x0);
+    for (int i = 0; i < n; ++i, p += 3) {
+        if (v[i] == kSkip) continue;
+        p[0] = uint8_t(v[i]);
+        p[1] = uint8_t(v[i] >> 8);
+        p[2] = uint8_t(v[i] >> 16);
+    }
+}
+
 void Store32Copy(uint8_t* row, int x0, const uint32_t* v, int n) {
     std::memcpy(row + 4 * std::size_t(x0), v, 4 * std::size_t(n));
+}
+
+void Store32Skip(uint8_t* row, int x0, const uint32_t* v, int n) {
+    uint32_t* d = reinterpret_cast<uint32_t*>(row) + x0;
+    for (int i = 0; i < n; ++i)
+        if (v[i] != kSkip) d[i] = v[i];
 }
 
 QUORL_ROW_KERNEL void Store32And(uint8_t* row, int x0, const uint32_t* v, int n) {
@@ -95,12 +124,12 @@ QUORL_ROW_KERNEL void Store32Or(uint8_t* row, int x0, const uint32_t* v, int n) 
 }
 
 StoreFn ChooseStore(int bpp, uint32_t rop) {
-    const int r = rop == SRCAND ? 1 : rop == SRCPAINT ? 2 : 0;
-    static constexpr StoreFn kStores[4][3] = {
-        {Store1<CopyOp>, Store1<AndOp>, Store1<OrOp>},
-        {Store8<CopyOp>, Store8<AndOp>, Store8<OrOp>},
-        {Store24<CopyOp>, Store24<AndOp>, Store24<OrOp>},
-        {Store32Copy, Store32And, Store32Or},
+    const int r = rop == SRCAND ? 1 : rop == SRCPAINT ? 2 : rop == kSrcCopySkipIndex ? 3 : 0;
+    static constexpr StoreFn kStores[4][4] = {
+        {Store1<CopyOp>, Store1<AndOp>, Store1<OrOp>, Store1<SkipOp>},
+        {Store8<CopyOp>, Store8<AndOp>, Store8<OrOp>, Store8<SkipOp>},
+        {Store24<CopyOp>, Store24<AndOp>, Store24<OrOp>, Store24Skip},
+        {Store32Copy, Store32And, Store32Or, Store32Skip},
     };
     const int f = bpp == 1 ? 0 : bpp == 8 ? 1 : bpp == 24 ? 2 : 3;
     return kStores[f][r];
@@ -144,8 +173,6 @@ struct Scratch {
     std::vector<uint16_t> rings;        // horizontally averaged source rows, 8.8 fixed point, 4 channels
     std::vector<int> ringTags;
     std::vector<uint32_t> accum;
-    std::vector<int> pairLeft;          // an enlarging stretch's columns: the left one of two adjacent pixels
-    std::vector<uint32_t> pairWeights;  // and their weights, left | right << 16
     NearestCache nearest;
 };
 
@@ -218,6 +245,8 @@ void NearestBlit(const BlitJob& job, Scratch& s) {
     const Surface& src = *job.src;
     const int n = job.cols->count, x0 = job.cols->first;
     if (src.bpp <= 8) BuildLut(job, s.lut);
+    if (job.rop == kSrcCopySkipIndex && job.skipIndex >= 0 && std::size_t(job.skipIndex) < s.lut.size())
+        s.lut[std::size_t(job.skipIndex)] = kSkip;
     const bool mapColours = src.bpp > 8 && dst.bpp <= 8;
     if (mapColours) s.nearest.Reset(job);
     const GatherFn gather = ChooseGather(src.bpp, job.cols->nearest.data(), n);
@@ -290,50 +319,167 @@ void Spread24Row(const uint8_t* p, int n, [[maybe_unused]] std::size_t avail, ui
     for (; x < n; ++x) out[x] = Spread(Read24(p, x));
 }
 
+// ---- Vector kernels of the area average, in an SSE2 and an AVX2 form ----
+//
 // Each destination column of an enlarging stretch averages a pixel and its right neighbour
 // (with a zero weight where one pixel covers it): one 16-byte load takes both in spread form,
 // one multiply weights them and the two halves add to the column's 8.8 channels, in the
 // ring's channel order (little-endian).
-void AveragePairs(const uint64_t* __restrict px, const int* left, const uint32_t* weights, int n,
-                  uint16_t* __restrict out) {
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 2 <= n; i += 2) {
-        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + left[i]));
-        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + left[i + 1]));
-        // (l0 r0 l1 r1) -> (l0 l0 r0 r0 l1 l1 r1 r1) -> l0 x 4, r0 x 4 and l1 x 4, r1 x 4.
-        const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + i));
-        const __m128i pairs = _mm_unpacklo_epi16(w, w);
-        const __m128i a = _mm_mullo_epi16(p0, _mm_unpacklo_epi32(pairs, pairs));
-        const __m128i b = _mm_mullo_epi16(p1, _mm_unpackhi_epi32(pairs, pairs));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i),
-                         _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)));
-    }
-#endif
+
+void AveragePairsTail(const uint64_t* px, const int* left, const uint32_t* weights, int i, int n, uint16_t* out) {
     for (; i < n; ++i) {
         const uint64_t v = px[left[i]] * (weights[i] & 0xFFFF) + px[left[i] + 1] * (weights[i] >> 16);
         std::memcpy(out + 4 * std::size_t(i), &v, sizeof v);
     }
 }
 
-// The pair plan of an enlarging stretch's columns; false when some column's taps are not one
-// pixel or two adjacent ones.
-bool PlanPairs(const AxisPlan& cols, int lo, std::vector<int>& left, std::vector<uint32_t>& weights) {
-    left.resize(std::size_t(cols.count));
-    weights.resize(std::size_t(cols.count));
-    for (int i = 0; i < cols.count; ++i) {
-        const Tap* t = cols.taps.data() + cols.tapStart[i];
-        const int taps = cols.tapStart[i + 1] - cols.tapStart[i];
-        if (taps == 2 && t[1].src == t[0].src - 1) {
-            left[i] = t[1].src - lo, weights[i] = t[1].weight | t[0].weight << 16;
-        } else if (taps == 1 || (taps == 2 && t[1].src == t[0].src + 1)) {
-            left[i] = t[0].src - lo, weights[i] = t[0].weight | (taps == 2 ? t[1].weight << 16 : 0);
-        } else {
-            return false;
+// Rows of 8.8 channels rounded to bytes.
+void RoundRowTail(const uint16_t* h, int k, int n, uint8_t* out) {
+    for (; k < n; ++k) out[k] = uint8_t((h[k] + 128u) >> 8);
+}
+
+// Two tapped rows. Each share is (h x w) >> 16, the high half of a 16-bit multiply, so the
+// vectors hold a channel per 16-bit lane; weights of a two-tap row are both below 1 << 16
+// except in a degenerate shrink, which takes the scalar loop.
+void BlendRows2Tail(const uint16_t* h0, const uint16_t* h1, uint32_t w0, uint32_t w1, int k, int n, uint8_t* out) {
+    for (; k < n; ++k) out[k] = uint8_t(RowAverage(RowShare(h0[k], w0) + RowShare(h1[k], w1)));
+}
+
+#if defined(__SSE2__)
+// Two columns: (l0 r0 l1 r1) -> (l0 l0 r0 r0 l1 l1 r1 r1) -> l0 x 4, r0 x 4 and l1 x 4, r1 x 4.
+inline __m128i AverageTwoPairs(const uint64_t* px, const int* left, const uint32_t* weights) {
+    const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + left[0]));
+    const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + left[1]));
+    const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights));
+    const __m128i pairs = _mm_unpacklo_epi16(w, w);
+    const __m128i a = _mm_mullo_epi16(p0, _mm_unpacklo_epi32(pairs, pairs));
+    const __m128i b = _mm_mullo_epi16(p1, _mm_unpackhi_epi32(pairs, pairs));
+    return _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+}
+
+// Eight channels of two rows blended: the shares added and rounded, still 16-bit.
+inline __m128i BlendEight(const uint16_t* h0, const uint16_t* h1, __m128i v0, __m128i v1) {
+    const __m128i a = _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h0)), v0);
+    const __m128i b = _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h1)), v1);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, b), _mm_set1_epi16(128)), 8);
+}
+
+inline __m128i RoundEight(const uint16_t* h) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), _mm_set1_epi16(128)), 8);
+}
+#endif
+
+void AveragePairsSse2(const uint64_t* __restrict px, const int* left, const uint32_t* weights, int n,
+                      uint16_t* __restrict out) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= n; i += 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), AverageTwoPairs(px, left + i, weights + i));
+#endif
+    AveragePairsTail(px, left, weights, i, n, out);
+}
+
+void RoundRowSse2(const uint16_t* __restrict h, int n, uint8_t* __restrict out) {
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= n; k += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm_packus_epi16(RoundEight(h + k), RoundEight(h + k + 8)));
+#endif
+    RoundRowTail(h, k, n, out);
+}
+
+void BlendRows2Sse2(const uint16_t* __restrict h0, const uint16_t* __restrict h1, uint32_t w0, uint32_t w1, int n,
+                    uint8_t* __restrict out) {
+    int k = 0;
+#if defined(__SSE2__)
+    if (w0 < kWeightLimit && w1 < kWeightLimit) {
+        const __m128i v0 = _mm_set1_epi16(int16_t(w0)), v1 = _mm_set1_epi16(int16_t(w1));
+        for (; k + 16 <= n; k += 16)
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(out + k),
+                _mm_packus_epi16(BlendEight(h0 + k, h1 + k, v0, v1), BlendEight(h0 + k + 8, h1 + k + 8, v0, v1)));
+    }
+#endif
+    BlendRows2Tail(h0, h1, w0, w1, k, n, out);
+}
+
+#if defined(QUORL_HAVE_AVX2_KERNELS)
+// The same arithmetic on 256-bit vectors. AVX2 packs and unpacks within each 128-bit half,
+// so results are put back in order with one 64-bit permute.
+constexpr int kInOrder = _MM_SHUFFLE(3, 1, 2, 0);
+
+QUORL_AVX2 inline __m256i LoadTwo(const uint64_t* a, const uint64_t* b) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+}
+
+// Four columns: each 128-bit half of a register holds one column's pair and its weights.
+QUORL_AVX2 void AveragePairsAvx2(const uint64_t* __restrict px, const int* left, const uint32_t* weights, int n,
+                                 uint16_t* __restrict out) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256i p01 = LoadTwo(px + left[i], px + left[i + 1]);
+        const __m256i p23 = LoadTwo(px + left[i + 2], px + left[i + 3]);
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i));
+        const __m128i lo = _mm_unpacklo_epi16(w, w), hi = _mm_unpackhi_epi16(w, w);
+        const __m256i w01 = _mm256_set_m128i(_mm_srli_si128(lo, 8), lo);
+        const __m256i w23 = _mm256_set_m128i(_mm_srli_si128(hi, 8), hi);
+        const __m256i a = _mm256_mullo_epi16(p01, _mm256_unpacklo_epi32(w01, w01));
+        const __m256i b = _mm256_mullo_epi16(p23, _mm256_unpacklo_epi32(w23, w23));
+        const __m256i sum = _mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), _mm256_permute4x64_epi64(sum, kInOrder));
+    }
+    AveragePairsTail(px, left, weights, i, n, out);
+}
+
+QUORL_AVX2 inline __m256i Round16(const uint16_t* h) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h)), _mm256_set1_epi16(128)), 8);
+}
+
+QUORL_AVX2 void RoundRowAvx2(const uint16_t* __restrict h, int n, uint8_t* __restrict out) {
+    int k = 0;
+    for (; k + 32 <= n; k += 32)
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + k),
+            _mm256_permute4x64_epi64(_mm256_packus_epi16(Round16(h + k), Round16(h + k + 16)), kInOrder));
+    RoundRowTail(h, k, n, out);
+}
+
+QUORL_AVX2 inline __m256i Blend16(const uint16_t* h0, const uint16_t* h1, __m256i v0, __m256i v1) {
+    const __m256i a = _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0)), v0);
+    const __m256i b = _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1)), v1);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a, b), _mm256_set1_epi16(128)), 8);
+}
+
+QUORL_AVX2 void BlendRows2Avx2(const uint16_t* __restrict h0, const uint16_t* __restrict h1, uint32_t w0, uint32_t w1,
+                               int n, uint8_t* __restrict out) {
+    int k = 0;
+    if (w0 < kWeightLimit && w1 < kWeightLimit) {
+        const __m256i v0 = _mm256_set1_epi16(int16_t(w0)), v1 = _mm256_set1_epi16(int16_t(w1));
+        for (; k + 32 <= n; k += 32) {
+            const __m256i packed =
+                _mm256_packus_epi16(Blend16(h0 + k, h1 + k, v0, v1), Blend16(h0 + k + 16, h1 + k + 16, v0, v1));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permute4x64_epi64(packed, kInOrder));
         }
     }
-    return true;
+    BlendRows2Tail(h0, h1, w0, w1, k, n, out);
 }
+#endif
+
+struct AreaKernels {
+    void (*averagePairs)(const uint64_t*, const int*, const uint32_t*, int, uint16_t*);
+    void (*roundRow)(const uint16_t*, int, uint8_t*);
+    void (*blendRows2)(const uint16_t*, const uint16_t*, uint32_t, uint32_t, int, uint8_t*);
+};
+
+constexpr AreaKernels kSse2Kernels{AveragePairsSse2, RoundRowSse2, BlendRows2Sse2};
+#if defined(QUORL_HAVE_AVX2_KERNELS)
+constexpr AreaKernels kAvx2Kernels{AveragePairsAvx2, RoundRowAvx2, BlendRows2Avx2};
+#else
+constexpr AreaKernels kAvx2Kernels = kSse2Kernels;
+#endif
 
 void AverageColumnsN(const uint8_t* rgb, const AxisPlan& cols, int base, uint16_t* out) {
     for (int i = 0; i < cols.count; ++i)
@@ -345,39 +491,13 @@ void AverageColumnsN(const uint8_t* rgb, const AxisPlan& cols, int base, uint16_
         }
 }
 
-QUORL_ROW_KERNEL void RoundRow(const uint16_t* __restrict h, int n, uint8_t* __restrict out) {
-    for (int k = 0; k < n; ++k) out[k] = uint8_t((h[k] + 128u) >> 8);
-}
-
-// Two tapped rows. Each share is (h x w) >> 16, the high half of a 16-bit multiply, so the
-// vectors hold eight channels; weights of a two-tap row are both below 1 << 16 except in a
-// degenerate shrink, which takes the scalar loop.
-void BlendRows2(const uint16_t* __restrict h0, const uint16_t* __restrict h1, uint32_t w0, uint32_t w1, int n,
-                uint8_t* __restrict out) {
-    int k = 0;
-#if defined(__SSE2__)
-    if (w0 < kWeightLimit && w1 < kWeightLimit) {
-        const __m128i v0 = _mm_set1_epi16(int16_t(w0)), v1 = _mm_set1_epi16(int16_t(w1));
-        const __m128i half = _mm_set1_epi16(128);
-        auto eight = [&](int at) {
-            const __m128i a = _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + at)), v0);
-            const __m128i b = _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + at)), v1);
-            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, b), half), 8);
-        };
-        for (; k + 16 <= n; k += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(eight(k), eight(k + 8)));
-    }
-#endif
-    for (; k < n; ++k) out[k] = uint8_t(RowAverage(RowShare(h0[k], w0) + RowShare(h1[k], w1)));
-}
-
 void Accumulate(const uint16_t* h, uint32_t w, int n, uint32_t* acc) {
     for (int k = 0; k < n; ++k) acc[k] += RowShare(h[k], w);
 }
 
 class AreaBlitter {
 public:
-    AreaBlitter(const BlitJob& job, Scratch& s) : job_(job), s_(s) {}
+    AreaBlitter(const BlitJob& job, Scratch& s, const AreaKernels& kernels) : job_(job), s_(s), k_(kernels) {}
     void Run();
 
 private:
@@ -389,18 +509,16 @@ private:
 
     const BlitJob& job_;
     Scratch& s_;
+    const AreaKernels& k_;
     int lo_ = 0, hi_ = 0;
-    bool twoTap_ = false;
     int ringSize_ = 0;
     std::size_t channels_ = 0;
 };
 
 void AreaBlitter::PlanColumns() {
     const AxisPlan& cols = *job_.cols;
-    lo_ = hi_ = cols.taps[0].src;
-    for (const Tap& t : cols.taps) lo_ = std::min(lo_, t.src), hi_ = std::max(hi_, t.src);
-    twoTap_ = cols.weightBits == kCoarseWeightBits && PlanPairs(cols, lo_, s_.pairLeft, s_.pairWeights);
-    if (!twoTap_) return;
+    lo_ = cols.lowestSource, hi_ = cols.highestSource;
+    if (!cols.pairs) return;
     s_.wideRow.resize(std::size_t(hi_ - lo_ + 2));
     s_.wideRow.back() = 0;  // the right neighbour of the last pixel, always weighted 0
     const Surface& src = *job_.src;
@@ -432,12 +550,13 @@ const uint16_t* AreaBlitter::AveragedRow(int sy) {
     uint16_t* out = s_.rings.data() + std::size_t(slot) * channels_;
     if (s_.ringTags[std::size_t(slot)] == sy) return out;
     s_.ringTags[std::size_t(slot)] = sy;
-    if (twoTap_) {
+    const AxisPlan& cols = *job_.cols;
+    if (cols.pairs) {
         SpreadSourceRow(sy);
-        AveragePairs(s_.wideRow.data(), s_.pairLeft.data(), s_.pairWeights.data(), job_.cols->count, out);
+        k_.averagePairs(s_.wideRow.data(), cols.pairLeft.data(), cols.pairWeights.data(), cols.count, out);
     } else {
         SourceRowColours(*job_.src, sy, lo_, hi_, s_.rgbRow.data());
-        AverageColumnsN(reinterpret_cast<const uint8_t*>(s_.rgbRow.data()), *job_.cols, lo_, out);
+        AverageColumnsN(reinterpret_cast<const uint8_t*>(s_.rgbRow.data()), cols, lo_, out);
     }
     return out;
 }
@@ -447,13 +566,13 @@ void AreaBlitter::VerticalAverage(int j, uint8_t* out) {
     const int first = rows.tapStart[j], taps = rows.tapStart[j + 1] - first;
     const int n = int(channels_);
     if (taps == 1) {
-        RoundRow(AveragedRow(rows.taps[first].src), n, out);
+        k_.roundRow(AveragedRow(rows.taps[first].src), n, out);
         return;
     }
     if (taps == 2) {
         const uint16_t* h0 = AveragedRow(rows.taps[first].src);
         const uint16_t* h1 = AveragedRow(rows.taps[first + 1].src);
-        BlendRows2(h0, h1, rows.taps[first].weight, rows.taps[first + 1].weight, n, out);
+        k_.blendRows2(h0, h1, rows.taps[first].weight, rows.taps[first + 1].weight, n, out);
         return;
     }
     s_.accum.assign(channels_, 0);
@@ -505,10 +624,19 @@ void AreaBlitter::Run() {
 
 }  // namespace
 
-void BlitFast(const BlitJob& job) {
+bool HasAvx2() {
+#if defined(QUORL_HAVE_AVX2_KERNELS)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+void BlitFast(const BlitJob& job, bool avx2) {
     Scratch& s = scratch();
     if (job.area)
-        AreaBlitter(job, s).Run();
+        AreaBlitter(job, s, avx2 ? kAvx2Kernels : kSse2Kernels).Run();
     else
         NearestBlit(job, s);
 }

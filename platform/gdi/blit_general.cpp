@@ -53,9 +53,14 @@ void BlitGeneral(const BlitJob& job) {
         const int y = job.rows->first + j;
         for (int i = 0; i < job.cols->count; ++i) {
             const int x = job.cols->first + i;
-            const uint32_t s = job.area ? BlitValueOfColour(job, AreaColour(job, i, j))
-                                        : Convert(job, ReadRaw(*job.src, job.cols->nearest[i], job.rows->nearest[j]));
-            WriteRaw(dst, x, y, ApplyRop(job.rop, ReadRaw(dst, x, y), s));
+            if (job.area) {
+                WriteRaw(dst, x, y,
+                         ApplyRop(job.rop, ReadRaw(dst, x, y), BlitValueOfColour(job, AreaColour(job, i, j))));
+                continue;
+            }
+            const uint32_t raw = ReadRaw(*job.src, job.cols->nearest[i], job.rows->nearest[j]);
+            if (job.rop == kSrcCopySkipIndex && raw == uint32_t(job.skipIndex)) continue;
+            WriteRaw(dst, x, y, ApplyRop(job.rop, ReadRaw(dst, x, y), Convert(job, raw)));
         }
     }
 }

@@ -6,8 +6,8 @@
 // keeps every footprint exact in integers. The nearest-pixel stretch samples the middle of
 // each footprint; the area-averaging stretch weights each source position by its overlap.
 //
-// Clipping: a destination position takes part when it lies on the destination surface and
-// the source position under its middle lies on the source surface. Taps that fall off the
+// Clipping: a destination position takes part when it lies within the destination's clip
+// range and the source position under its middle lies on the source surface. Taps that fall off the
 // source are dropped and the rest renormalised, so a partly covered edge pixel averages what
 // is there. Both conditions are monotonic in i, so what takes part is one interval.
 #include <algorithm>
@@ -63,13 +63,44 @@ void AddAreaTaps(const Run& run, int64_t d, int64_t i, int64_t kLo, int64_t kHi,
     plan.maxTaps = std::max(plan.maxTaps, int(plan.taps.size() - begin));
 }
 
+// The pair form of an enlarging plan; false when some position's taps are not one pixel or
+// two adjacent ones.
+bool PlanPairs(AxisPlan& plan) {
+    const int lo = plan.lowestSource;
+    plan.pairLeft.resize(std::size_t(plan.count));
+    plan.pairWeights.resize(std::size_t(plan.count));
+    for (int i = 0; i < plan.count; ++i) {
+        const Tap* t = plan.taps.data() + plan.tapStart[i];
+        const int taps = plan.tapStart[i + 1] - plan.tapStart[i];
+        if (taps == 2 && t[1].src == t[0].src - 1) {
+            plan.pairLeft[i] = t[1].src - lo, plan.pairWeights[i] = t[1].weight | t[0].weight << 16;
+        } else if (taps == 1 || (taps == 2 && t[1].src == t[0].src + 1)) {
+            plan.pairLeft[i] = t[0].src - lo, plan.pairWeights[i] = t[0].weight | (taps == 2 ? t[1].weight << 16 : 0);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void FinishAreaPlan(AxisPlan& plan) {
+    plan.tapStart.push_back(int(plan.taps.size()));
+    if (plan.taps.empty()) return;
+    plan.lowestSource = plan.highestSource = plan.taps[0].src;
+    for (const Tap& t : plan.taps)
+        plan.lowestSource = std::min(plan.lowestSource, t.src),
+        plan.highestSource = std::max(plan.highestSource, t.src);
+    plan.pairs = plan.weightBits == kCoarseWeightBits && PlanPairs(plan);
+}
+
 }  // namespace
 
-void PlanAxis(int dst, int dstExtent, int dstSize, int src, int srcExtent, int srcSize, bool area, int weightBits,
-              AxisPlan& plan) {
+void PlanAxis(int dst, int dstExtent, int dstLo, int dstHi, int src, int srcExtent, int srcSize, bool area,
+              int weightBits, AxisPlan& plan) {
     plan.count = 0;
     plan.weightBits = weightBits;
     plan.maxTaps = 0;
+    plan.pairs = false;
     plan.nearest.clear();
     plan.tapStart.clear();
     plan.taps.clear();
@@ -84,7 +115,7 @@ void PlanAxis(int dst, int dstExtent, int dstSize, int src, int srcExtent, int s
     }
     int64_t kLo, kHi;
     ValidK(run, srcSize, &kLo, &kHi);
-    const int64_t iFrom = std::max<int64_t>(0, -first), iTo = std::min<int64_t>(d, dstSize - first);
+    const int64_t iFrom = std::max<int64_t>(0, dstLo - first), iTo = std::min<int64_t>(d, dstHi - first);
     for (int64_t i = iFrom; i < iTo; ++i) {
         const int64_t k = NearestK(i, run.n, d);
         if (k < kLo || k >= kHi) {
@@ -99,7 +130,7 @@ void PlanAxis(int dst, int dstExtent, int dstSize, int src, int srcExtent, int s
             AddAreaTaps(run, d, i, kLo, kHi, plan);
         }
     }
-    if (area) plan.tapStart.push_back(int(plan.taps.size()));
+    if (area) FinishAreaPlan(plan);
 }
 
 }  // namespace gdi::internal

@@ -88,6 +88,21 @@ uint32_t GetDIBColorTable(HDC dc, uint32_t start, uint32_t count, RGBQUAD* color
 // positive (rows then land bottom-up in bits) and from the top when it is negative.
 int GetDIBits(HDC dc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits, BITMAPINFO* info, uint32_t usage);
 
+// Clipping: every drawing on a DC (blits, fills, outlines) changes only the pixels inside
+// its clip rectangle and computes nothing for those outside. The rectangle is in the
+// coordinates of the DC's surface and cut to whatever surface is selected; a new DC's clip
+// is its whole surface, and rect == nullptr restores that.
+bool SetClipRect(HDC dc, const RECT* rect);
+// The clip rectangle cut to the DC's surface.
+bool GetClipBox(HDC dc, RECT* rect);
+// What a host learns about a paint: the rectangle (empty when there is none) that drawings
+// on dc since the last ResetOpaqueArea wrote in full without reading what was there:
+// SRCCOPY blits and brush fills. Other drawings leave it as it is, since what they read
+// there was written by the paint itself. A host that knows a control's paint will cover
+// its area need not draw what lies under it.
+bool ResetOpaqueArea(HDC dc);
+bool GetOpaqueArea(HDC dc, RECT* area);
+
 // Blits. Formats 1, 8, 24 and 32 bits per pixel in any pairing; an 8-bit source maps
 // through its colour table, a 1-bit source through its two colours. From an 8, 24 or 32-bit
 // source into a 1-bit target, pixels of the source DC's background colour become 1 and all
@@ -101,6 +116,11 @@ bool StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, 
 // positive height) onto dst, as StretchBlt would from a DIB section holding them.
 int StretchDIBits(HDC dst, int x, int y, int cx, int cy, int sx, int sy, int scx, int scy, const void* bits,
                   const BITMAPINFO* info, uint32_t usage, uint32_t rop);
+// BitBlt with SRCCOPY from an 8-bit source, except that target pixels under source pixels
+// holding transparentIndex keep what they hold: one pass where a mask ANDed on and colours
+// ORed on (the transparent entry black) would take two. From a source of another format it
+// is BitBlt with SRCCOPY.
+bool TransparentIndexBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, uint8_t transparentIndex);
 int SetStretchBltMode(HDC dc, int mode);  // returns the previous mode, 0 on failure
 int GetStretchBltMode(HDC dc);
 bool SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);

@@ -133,6 +133,40 @@ bool SurfaceOf(HDC dc, Surface* surface) {
     return true;
 }
 
+namespace {
+
+bool EmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+RECT IntersectRects(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    return EmptyRect(r) ? RECT{0, 0, 0, 0} : r;
+}
+bool Contains(const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+int64_t Area(const RECT& r) { return int64_t(r.right - r.left) * int64_t(r.bottom - r.top); }
+
+// The larger of two opaque areas, or their union where that is a rectangle too: two
+// rectangles that share both edges across one axis and meet or overlap along the other.
+RECT MergeOpaque(const RECT& have, const RECT& add) {
+    if (EmptyRect(add) || Contains(have, add)) return have;
+    if (EmptyRect(have) || Contains(add, have)) return add;
+    if (have.left == add.left && have.right == add.right && add.top <= have.bottom && have.top <= add.bottom)
+        return {have.left, std::min(have.top, add.top), have.right, std::max(have.bottom, add.bottom)};
+    if (have.top == add.top && have.bottom == add.bottom && add.left <= have.right && have.left <= add.right)
+        return {std::min(have.left, add.left), have.top, std::max(have.right, add.right), have.bottom};
+    return Area(add) > Area(have) ? add : have;
+}
+
+}  // namespace
+
+RECT DrawableArea(const DeviceContext& dc, const Surface& surface) {
+    const RECT whole{0, 0, surface.width, surface.height};
+    return dc.clipped ? IntersectRects(dc.clip, whole) : whole;
+}
+
+void NoteOpaque(DeviceContext& dc, const RECT& area) { dc.opaque = MergeOpaque(dc.opaque, area); }
+
 }  // namespace internal
 
 using namespace internal;
@@ -149,8 +183,42 @@ bool ReleaseScreenDC(HDC dc) {
 bool FillRectWithBrush(HDC dc, const RECT& rect, HBRUSH brush) {
     Surface surface;
     const Brush* b = FindBrush(brush);
-    if (!b || !SurfaceOf(dc, &surface)) return false;
-    FillSurfaceRect(surface, rect, b->rgb);
+    DeviceContext* d = FindDC(dc);
+    if (!b || !d || !SurfaceOf(dc, &surface)) return false;
+    const RECT area = IntersectRects(rect, DrawableArea(*d, surface));
+    if (EmptyRect(area)) return true;
+    FillSurfaceRect(surface, area, b->rgb);
+    NoteOpaque(*d, area);
+    return true;
+}
+
+bool SetClipRect(HDC dc, const RECT* rect) {
+    DeviceContext* d = FindDC(dc);
+    if (!d) return false;
+    d->clipped = rect != nullptr;
+    if (rect) d->clip = *rect;
+    return true;
+}
+
+bool GetClipBox(HDC dc, RECT* rect) {
+    DeviceContext* d = FindDC(dc);
+    Surface surface;
+    if (!d || !rect || !SurfaceOf(dc, &surface)) return false;
+    *rect = DrawableArea(*d, surface);
+    return true;
+}
+
+bool ResetOpaqueArea(HDC dc) {
+    DeviceContext* d = FindDC(dc);
+    if (!d) return false;
+    d->opaque = {0, 0, 0, 0};
+    return true;
+}
+
+bool GetOpaqueArea(HDC dc, RECT* area) {
+    DeviceContext* d = FindDC(dc);
+    if (!d || !area) return false;
+    *area = d->opaque;
     return true;
 }
 

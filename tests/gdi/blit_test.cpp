@@ -190,6 +190,7 @@ struct PathCase {
 const PathCase kPathCases[] = {
     {"enlarge", {"", 0, 0, 23, 17, 0, 0, 7, 5}, 7, 5, 23, 17},
     {"enlarge like the saver", {"", 0, 0, 64, 36, 0, 0, 17, 9}, 17, 9, 64, 36},
+    {"enlarge, odd widths", {"", 1, 0, 71, 20, 0, 0, 29, 9}, 29, 9, 75, 21},
     {"shrink", {"", 0, 0, 7, 5, 0, 0, 23, 17}, 23, 17, 9, 7},
     {"shrink a lot", {"", 1, 1, 3, 2, 0, 0, 40, 31}, 40, 31, 5, 4},
     {"enlarge across, shrink down", {"", 0, 0, 20, 4, 0, 0, 6, 13}, 6, 13, 20, 6},
@@ -201,6 +202,14 @@ const PathCase kPathCases[] = {
     {"one to one, odd width", {"", 2, 1, 7, 5, 0, 1, 7, 5}, 11, 7, 16, 12},
     {"repeated rows", {"", 0, 0, 5, 40, 0, 0, 5, 3}, 5, 3, 5, 40},
 };
+
+const char* PathName(gdi::internal::BlitPath path) {
+    switch (path) {
+    case gdi::internal::BlitPath::Fast: return gdi::internal::HasAvx2() ? "AVX2" : "SSE2 (no AVX2 here)";
+    case gdi::internal::BlitPath::Sse2: return "SSE2";
+    default: return "general";
+    }
+}
 
 std::vector<uint32_t> BlitOnPath(gdi::internal::BlitPath path, const PathCase& c, int srcBpp, int dstBpp, uint32_t rop,
                                  int mode) {
@@ -217,18 +226,211 @@ std::vector<uint32_t> BlitOnPath(gdi::internal::BlitPath path, const PathCase& c
     return target.Pixels();
 }
 
+const gdi::internal::BlitPath kFastPaths[] = {gdi::internal::BlitPath::Fast, gdi::internal::BlitPath::Sse2};
+
 TEST_F(BlitTest, RowKernelsGiveTheGeneralImplementationsPixels) {
     for (int mode : {gdi::HALFTONE, gdi::COLORONCOLOR})
         for (const PathCase& c : kPathCases)
             for (int srcBpp : kFormats)
                 for (int dstBpp : kFormats)
                     for (uint32_t rop : kRops) {
-                        SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode << ", " << srcBpp << " -> "
-                                                        << dstBpp << " bpp, " << RopName(rop));
                         const auto general = BlitOnPath(gdi::internal::BlitPath::General, c, srcBpp, dstBpp, rop, mode);
-                        const auto fast = BlitOnPath(gdi::internal::BlitPath::Fast, c, srcBpp, dstBpp, rop, mode);
-                        ASSERT_EQ(fast, general);
+                        for (gdi::internal::BlitPath path : kFastPaths) {
+                            SCOPED_TRACE(testing::Message()
+                                         << c.name << ", mode " << mode << ", " << srcBpp << " -> " << dstBpp
+                                         << " bpp, " << RopName(rop) << ", " << PathName(path));
+                            ASSERT_EQ(BlitOnPath(path, c, srcBpp, dstBpp, rop, mode), general);
+                        }
                     }
+}
+
+// ---- One pass for a transparent index ----
+
+// What TransparentIndexBlt stands for: the mask (white at the index, black elsewhere) ANDed
+// on, then the colours with the index black ORed on.
+std::vector<uint32_t> MaskThenPaint(Dib& target, Dib& source, const Geometry& g, uint8_t index) {
+    std::vector<uint32_t> colours = source.palette(), mask(256, 0x000000);
+    mask[index] = 0xFFFFFF;
+    colours[index] = 0;
+    auto load = [&](const std::vector<uint32_t>& table) {
+        gdi::RGBQUAD quads[256];
+        for (int i = 0; i < 256; ++i)
+            quads[i] = {uint8_t(table[std::size_t(i)]), uint8_t(table[std::size_t(i)] >> 8),
+                        uint8_t(table[std::size_t(i)] >> 16), 0};
+        gdi::SetDIBColorTable(source.dc, 0, 256, quads);
+    };
+    load(mask);
+    gdi::BitBlt(target.dc, g.x, g.y, g.cx, g.cy, source.dc, g.sx, g.sy, gdi::SRCAND);
+    load(colours);
+    gdi::BitBlt(target.dc, g.x, g.y, g.cx, g.cy, source.dc, g.sx, g.sy, gdi::SRCPAINT);
+    load(source.palette());
+    return target.Pixels();
+}
+
+TEST_F(BlitTest, TransparentIndexBltIsMaskThenPaintInOnePass) {
+    const Geometry geometries[] = {
+        {"plain", 2, 3, 8, 5, 1, 1, 8, 5},
+        {"clipped on both surfaces", -2, 9, 8, 5, 5, 4, 8, 5},
+        {"wide", 0, 0, 16, 12, 0, 0, 16, 12},
+    };
+    for (int dstBpp : {24, 32})
+        for (const Geometry& g : geometries)
+            for (gdi::internal::BlitPath path :
+                 {gdi::internal::BlitPath::Fast, gdi::internal::BlitPath::Sse2, gdi::internal::BlitPath::General}) {
+                SCOPED_TRACE(testing::Message() << "8 -> " << dstBpp << " bpp, " << g.name << ", " << PathName(path));
+                Dib source(11, 7, 8, RandomPalette(5));
+                source.Scramble(9);
+                for (int x = 0; x < 11; x += 2) source.Set(x, x % 7, 77);  // plenty of the index
+                Dib want(16, 12, dstBpp), have(16, 12, dstBpp);
+                want.Scramble(3);
+                have.Scramble(3);
+                const std::vector<uint32_t> expected = MaskThenPaint(want, source, g, 77);
+                gdi::internal::SetBlitPath(path);
+                const bool ok = gdi::TransparentIndexBlt(have.dc, g.x, g.y, g.cx, g.cy, source.dc, g.sx, g.sy, 77);
+                gdi::internal::SetBlitPath(gdi::internal::BlitPath::Fast);
+                ASSERT_TRUE(ok);
+                ASSERT_EQ(have.Pixels(), expected);
+            }
+    // Indexed targets too take the colours' nearest indices and keep theirs under the index.
+    Dib source(4, 1, 8, RandomPalette(5)), target(4, 1, 8, RandomPalette(6));
+    for (int x = 0; x < 4; ++x) source.Set(x, 0, x == 2 ? 9 : uint32_t(x));
+    target.Scramble(1);
+    const uint32_t kept = target.Get(2, 0);
+    ASSERT_TRUE(gdi::TransparentIndexBlt(target.dc, 0, 0, 4, 1, source.dc, 0, 0, 9));
+    EXPECT_EQ(target.Get(2, 0), kept);
+    EXPECT_EQ(target.Get(0, 0), Nearest(target.palette(), source.Colour(0, 0)));
+}
+
+// ---- Clipping ----
+
+struct ClipCase {
+    const char* name;
+    gdi::RECT clip;
+};
+
+const ClipCase kClips[] = {
+    {"inside", {3, 2, 11, 9}},
+    {"one column", {7, 0, 8, 12}},
+    {"partly off the surface", {-4, -4, 5, 3}},
+    {"beyond the surface", {20, 20, 30, 30}},
+    {"empty", {5, 5, 5, 9}},
+};
+
+bool InClip(const gdi::RECT& c, int x, int y) { return x >= c.left && x < c.right && y >= c.top && y < c.bottom; }
+
+// The pixels of `drawn` inside the clip and of `before` outside it.
+std::vector<uint32_t> Clipped(const std::vector<uint32_t>& before, const std::vector<uint32_t>& drawn, int width,
+                              const gdi::RECT& clip) {
+    std::vector<uint32_t> out = before;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (InClip(clip, int(i % std::size_t(width)), int(i / std::size_t(width)))) out[i] = drawn[i];
+    return out;
+}
+
+TEST_F(BlitTest, BlitsChangeOnlyThePixelsInsideTheClip) {
+    for (const ClipCase& clip : kClips)
+        for (int mode : {gdi::HALFTONE, gdi::COLORONCOLOR})
+            for (const PathCase& c : kPathCases)
+                for (int srcBpp : kFormats)
+                    for (int dstBpp : kFormats)
+                        for (uint32_t rop : kRops) {
+                            SCOPED_TRACE(testing::Message() << clip.name << ", " << c.name << ", mode " << mode << ", "
+                                                            << srcBpp << " -> " << dstBpp << " bpp, " << RopName(rop));
+                            Dib source(c.srcW, c.srcH, srcBpp, PaletteFor(srcBpp, 7));
+                            Dib target(c.dstW, c.dstH, dstBpp, PaletteFor(dstBpp, 9));
+                            source.Scramble(17);
+                            target.Scramble(23);
+                            const std::vector<uint32_t> before = target.Pixels();
+                            const auto whole = BlitOnPath(gdi::internal::BlitPath::Fast, c, srcBpp, dstBpp, rop, mode);
+                            gdi::SetStretchBltMode(target.dc, mode);
+                            ASSERT_TRUE(gdi::SetClipRect(target.dc, &clip.clip));
+                            const Geometry& g = c.g;
+                            ASSERT_TRUE(gdi::StretchBlt(target.dc, g.x, g.y, g.cx, g.cy, source.dc, g.sx, g.sy, g.scx,
+                                                        g.scy, rop));
+                            ASSERT_EQ(target.Pixels(), Clipped(before, whole, c.dstW, clip.clip));
+                        }
+}
+
+TEST_F(BlitTest, FillsAndOutlinesChangeOnlyThePixelsInsideTheClip) {
+    for (const ClipCase& clip : kClips)
+        for (int bpp : kFormats) {
+            SCOPED_TRACE(testing::Message() << clip.name << ", " << bpp << " bpp");
+            Dib whole(16, 12, bpp, PaletteFor(bpp, 1)), clipped(16, 12, bpp, PaletteFor(bpp, 1));
+            whole.Scramble(4);
+            clipped.Scramble(4);
+            const std::vector<uint32_t> before = clipped.Pixels();
+            ASSERT_TRUE(gdi::SetClipRect(clipped.dc, &clip.clip));
+            for (Dib* d : {&whole, &clipped}) {
+                const HBRUSH brush = gdi::CreateSolidBrush(0x00336699);
+                Fill(d->dc, {2, 1, 9, 10}, brush);
+                gdi::DeleteObject(brush);
+                gdi::SetPen(d->dc, gdi::PS_DOT, 0x00FFFFFF);
+                gdi::Rectangle(d->dc, 0, 0, 16, 12);
+            }
+            ASSERT_EQ(clipped.Pixels(), Clipped(before, whole.Pixels(), 16, clip.clip));
+            gdi::RECT box;
+            ASSERT_TRUE(gdi::SetClipRect(clipped.dc, nullptr));
+            ASSERT_TRUE(gdi::GetClipBox(clipped.dc, &box));
+            EXPECT_EQ(box.right - box.left, 16);
+        }
+}
+
+// ---- What a paint covered ----
+
+TEST_F(BlitTest, OpaqueAreaIsWhatCopiesAndFillsWroteInFull) {
+    enum Kind { Copy, And, Paint, FillBrush };
+    struct Step {
+        Kind kind;
+        gdi::RECT to;  // the destination; blits draw the 11 x 7 source from (0, 0) at its size
+    };
+    struct Case {
+        const char* name;
+        gdi::RECT clip;
+        std::vector<Step> steps;
+        gdi::RECT want;
+    };
+    const gdi::RECT noClip{0, 0, 16, 12};
+    const Case cases[] = {
+        {"one copy", noClip, {{Copy, {2, 1, 9, 6}}}, {2, 1, 9, 6}},
+        {"a copy cut to the clip", {4, 0, 16, 3}, {{Copy, {2, 1, 9, 6}}}, {4, 1, 9, 3}},
+        {"a copy whose source ends short", noClip, {{Copy, {0, 0, 16, 12}}}, {0, 0, 11, 7}},
+        {"masks and paints cover nothing", noClip, {{And, {0, 0, 9, 6}}, {Paint, {0, 0, 9, 6}}}, {0, 0, 0, 0}},
+        {"a paint over a copy keeps it", noClip, {{Copy, {0, 0, 8, 6}}, {Paint, {0, 0, 8, 6}}}, {0, 0, 8, 6}},
+        {"side by side copies join", noClip, {{Copy, {0, 0, 8, 6}}, {Copy, {8, 0, 16, 6}}}, {0, 0, 16, 6}},
+        {"stacked fills join", noClip, {{FillBrush, {1, 0, 5, 6}}, {FillBrush, {1, 6, 5, 12}}}, {1, 0, 5, 12}},
+        {"apart, the larger counts", noClip, {{FillBrush, {0, 0, 2, 2}}, {Copy, {5, 5, 10, 10}}}, {5, 5, 10, 10}},
+        {"a fill off the surface", noClip, {{FillBrush, {-5, -5, 4, 4}}}, {0, 0, 4, 4}},
+    };
+    Dib source(11, 7, 24);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dib target(16, 12, 32);
+        gdi::SetClipRect(target.dc, &c.clip);
+        gdi::ResetOpaqueArea(target.dc);
+        const HBRUSH brush = gdi::CreateSolidBrush(0x00102030);
+        for (const Step& s : c.steps) {
+            const uint32_t rop = s.kind == And ? gdi::SRCAND : s.kind == Paint ? gdi::SRCPAINT : gdi::SRCCOPY;
+            if (s.kind == FillBrush)
+                Fill(target.dc, s.to, brush);
+            else
+                gdi::BitBlt(target.dc, s.to.left, s.to.top, s.to.right - s.to.left, s.to.bottom - s.to.top, source.dc,
+                            0, 0, rop);
+        }
+        gdi::DeleteObject(brush);
+        gdi::RECT have;
+        ASSERT_TRUE(gdi::GetOpaqueArea(target.dc, &have));
+        const bool empty = have.right <= have.left || have.bottom <= have.top;
+        const bool wantEmpty = c.want.right <= c.want.left;
+        if (wantEmpty) {
+            EXPECT_TRUE(empty);
+        } else {
+            EXPECT_EQ((std::vector<int>{have.left, have.top, have.right, have.bottom}),
+                      (std::vector<int>{c.want.left, c.want.top, c.want.right, c.want.bottom}));
+        }
+        gdi::ResetOpaqueArea(target.dc);
+        ASSERT_TRUE(gdi::GetOpaqueArea(target.dc, &have));
+        EXPECT_TRUE(have.right <= have.left);
+    }
 }
 
 // ---- Area averaging with known results ----

@@ -104,6 +104,9 @@ struct DeviceContext {
     int penStyle = PS_SOLID;
     uint32_t penRgb = 0;
     bool screen = false;
+    bool clipped = false;  // clip applies; otherwise the whole surface may be drawn on
+    RECT clip{0, 0, 0, 0};
+    RECT opaque{0, 0, 0, 0};  // see GetOpaqueArea
 };
 
 struct Brush {
@@ -117,22 +120,33 @@ Bitmap* FindBitmap(HBITMAP bitmap);
 Brush* FindBrush(HBRUSH brush);
 // The surface a DC draws on; false when dc is not a DC.
 bool SurfaceOf(HDC dc, Surface* surface);
+// The part of surface that drawing on dc may change: its clip rectangle cut to the surface.
+RECT DrawableArea(const DeviceContext& dc, const Surface& surface);
+// Records that a drawing on dc wrote every pixel of area without reading it.
+void NoteOpaque(DeviceContext& dc, const RECT& area);
 
 // ---- Blits ----
 
+// An internal raster operation: SRCCOPY, except that target pixels under an 8-bit source
+// pixel of the request's skipIndex are left as they are.
+inline constexpr uint32_t kSrcCopySkipIndex = 0xFFCC0020;
+
 struct BlitRequest {
     Surface dst;
+    RECT clip{0, 0, INT32_MAX, INT32_MAX};  // only these pixels of dst may change
     int x = 0, y = 0, cx = 0, cy = 0;
     Surface src;
     int sx = 0, sy = 0, scx = 0, scy = 0;
     uint32_t rop = SRCCOPY;
+    int skipIndex = -1;  // kSrcCopySkipIndex only
     bool halftone = false;
     // From a colour source into a 1-bit target: the colour that becomes 1 (every other one
     // becomes 0). Unset: the nearest entry of the target's table, as for 8-bit targets.
     std::optional<uint32_t> monoBackground;
 };
-// Returns false for an unknown raster operation or format.
-bool Blit(const BlitRequest& request);
+// Returns false for an unknown raster operation or format. written, when given, receives
+// the rectangle of dst that was drawn (empty when nothing was).
+bool Blit(const BlitRequest& request, RECT* written = nullptr);
 
 // The fixed-point weights of the area-averaging stretch. Vertical taps always sum to
 // 1 << 16. Horizontal taps sum to 1 << 8 when enlarging (at most two taps, and a column
@@ -144,6 +158,9 @@ inline constexpr int kCoarseWeightBits = 8;
 
 // One destination axis of a blit after clipping: destination positions first..first+count-1
 // take source position nearest[i], or the weighted taps[tapStart[i] .. tapStart[i+1]).
+// An enlarging area plan whose positions each take one pixel or two adjacent ones also
+// holds them as pairs: the left pixel (relative to the lowest source position tapped) and
+// the two weights, left | right << 16.
 struct Tap {
     int src;
     uint32_t weight;
@@ -155,13 +172,17 @@ struct AxisPlan {
     std::vector<int> tapStart;
     std::vector<Tap> taps;
     int maxTaps = 0;
-    int weightBits = kFineWeightBits;  // taps of one position sum to 1 << weightBits
+    int weightBits = kFineWeightBits;         // taps of one position sum to 1 << weightBits
+    int lowestSource = 0, highestSource = 0;  // of the taps (area plans)
+    bool pairs = false;
+    std::vector<int> pairLeft;
+    std::vector<uint32_t> pairWeights;
 };
-// dst/dstExtent: the destination start and extent (negative runs backwards); src/srcExtent
-// the same for the source; the sizes clip both.
-// weightBits: the precision of area taps (unused for the nearest pixel).
-void PlanAxis(int dst, int dstExtent, int dstSize, int src, int srcExtent, int srcSize, bool area, int weightBits,
-              AxisPlan& plan);
+// dst/dstExtent: the destination start and extent (negative runs backwards), of which only
+// positions dstLo..dstHi-1 take part; src/srcExtent the same for the source, clipped to
+// 0..srcSize-1. weightBits: the precision of area taps (unused for the nearest pixel).
+void PlanAxis(int dst, int dstExtent, int dstLo, int dstHi, int src, int srcExtent, int srcSize, bool area,
+              int weightBits, AxisPlan& plan);
 // The column average of one source row: sum of channel x weight, rounded to 8.8 fixed point.
 inline uint32_t ColumnAverage(uint32_t weightedSum, int weightBits) {
     const int shift = weightBits - 8;
@@ -176,9 +197,10 @@ inline uint32_t RowShare(uint32_t columnAverage, uint32_t weight) {
 // The sum of a pixel's row shares (8.8) rounded to a channel.
 inline uint32_t RowAverage(uint32_t shares) { return (shares + 128) >> 8; }
 
-// Which implementation Blit runs: the row kernels, or the pixel-at-a-time reference that
-// tests compare them with.
-enum class BlitPath { Fast, General };
+// Which implementation Blit runs: the row kernels with the vector kernels chosen at start
+// (AVX2 where the processor has it), the row kernels with SSE2 vector kernels, or the
+// pixel-at-a-time reference that tests compare them with.
+enum class BlitPath { Fast, Sse2, General };
 void SetBlitPath(BlitPath path);
 
 // The two implementations behind Blit; both take an already clipped, overlap-free request.
@@ -190,11 +212,14 @@ struct BlitJob {
     uint32_t rop;
     bool area;
     std::optional<uint32_t> monoBackground;  // as in BlitRequest
+    int skipIndex = -1;
 };
 // What a source colour becomes in the job's target: TargetValueOfColour, or the 1-bit
 // background rule.
 uint32_t BlitValueOfColour(const BlitJob& job, uint32_t rgb);
 void BlitGeneral(const BlitJob& job);
-void BlitFast(const BlitJob& job);
+void BlitFast(const BlitJob& job, bool avx2);
+// Whether this processor runs the AVX2 kernels.
+bool HasAvx2();
 
 }  // namespace gdi::internal
