@@ -192,6 +192,23 @@ struct FramePainter {
         return rop;
     }
 
+    // A transparent frame composed into the canvas, unscaled: one pass that leaves the
+    // canvas under the transparent index, the same pixels as the mask ANDed on and the
+    // colours (the transparent entry black) ORed on. Where the index lies past the table's
+    // colours neither load touches its entry, both passes draw the same stale colour, and
+    // the pair is a plain copy. The strip's table and LoadedTableSlot end as after the pair.
+    void ComposeTransparentFrame(int32_t k, const DestRect& to) {
+        const FrameRecord& f = c.Frames(k);
+        const int32_t n = ColorCount(c.ColorTables, f.ColorTableSlot);
+        LoadSlotColors(c.IndexedDC, c.ColorTables, f.ColorTableSlot, n, f.TransparentIndex);
+        c.LoadedTableSlot = -1;
+        if (f.TransparentIndex < n)
+            gdi::TransparentIndexBlt(c.CanvasDC, to.X, to.Y, to.Width, to.Height, c.IndexedDC, f.StripX, 0,
+                                     f.TransparentIndex);
+        else
+            gdi::BitBlt(c.CanvasDC, to.X, to.Y, to.Width, to.Height, c.IndexedDC, f.StripX, 0, gdi::SRCCOPY);
+    }
+
     // Draws frame f's mask into the canvas mask: its drawn pixels become 0, its transparent
     // pixels keep their bits.
     void DrawFrameMask(const FrameRecord& f) {
@@ -276,6 +293,10 @@ void ucAniGIF::BlitFrame(int32_t Frame, HDC hDC, Bool16 Scaled, const DestRect& 
     HalftoneScope halftone(hDC, Scaled);
     // The background goes onto the control only, never into the canvas.
     if ((BackStyle == 1 || IsWindowed) && hDC != CanvasDC) painter.FillBackground(hDC);
+    if (Frame > 0 && hDC == CanvasDC && !Scaled && Frames(Frame).Transparent == 1) {
+        painter.ComposeTransparentFrame(Frame, Rect);
+        return;
+    }
     Source from;
     const uint32_t rop = Frame < 0 ? painter.PrepareCanvas(hDC, Scaled, Rect, from)
                                    : painter.PrepareStripFrame(Frame, hDC, Scaled, Rect, from);

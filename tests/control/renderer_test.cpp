@@ -27,6 +27,12 @@ Frame WithPixels(Frame f, Bytes pixels) {
     return f;
 }
 
+// Codes of 8 bits, so that pixels may hold indices past the table's colours.
+Frame WithEightBitCodes(Frame f) {
+    f.options.minCodeSize = 8;
+    return f;
+}
+
 // A control at run time, 1:1 on a surface of the GIF's size, every frame built in the load.
 struct Painted : HostedControl {
     explicit Painted(const std::vector<Frame>& frames, int width, int height, bool userMode = true)
@@ -87,6 +93,9 @@ TEST(Renderer, DisposalTwoAndThreeLeaveCanvasAndMaskAsTheyShould) {
 
 TEST(Renderer, TransparentFramesShowWhatLiesBeneath) {
     const uint32_t c1 = Color(1), c2 = Color(2), c3 = Color(3);
+    // Entries past a table's colours keep what the strip's table held: after the build, the
+    // index palette (entry i is blue i).
+    const uint32_t beyond = 20;
     // clang-format off
     const struct {
         const char* name;
@@ -100,6 +109,9 @@ TEST(Renderer, TransparentFramesShowWhatLiesBeneath) {
         {"direct, one frame", {Transparent(WithPixels(Solid(4, 1, 0), {3, 2, 2, 3}), 2)}, {c3, kFill, kFill, c3}},
         {"opaque after transparent, same table",
          {Solid(4, 1, 1), Transparent(WithPixels(Solid(4, 1, 0), {2, 2, 3, 3}), 2), Solid(4, 1, 2)}, {c2, c2, c2, c2}},
+        {"canvas, a transparent index past the table's colours is drawn",
+         {Solid(4, 1, 1), Transparent(WithEightBitCodes(WithPixels(Solid(4, 1, 0), {20, 2, 20, 2})), 20)},
+         {beyond, c2, beyond, c2}},
     };
     // clang-format on
     for (const auto& tc : cases) {
