@@ -115,22 +115,39 @@ void Form::Invalidate(const display::Rect& rect) { dirty_ = display::Union(dirty
 void Form::Compose() {
     if (composing_ || destroyed_) return;
     const display::Rect buffer{0, 0, app_.BufferWidth(), app_.BufferHeight()};
-    display::Rect d = display::Intersect(dirty_, buffer);
-    // A user control paints its whole area whenever it paints, so its whole area is redrawn.
-    for (const auto& c : controls_)
-        if (c->Kind() == ControlKind::UserControl && c->Visible() && !display::Intersect(d, c->PixelRect()).Empty())
-            d = display::Union(d, display::Intersect(c->PixelRect(), buffer));
+    const display::Rect d = display::Intersect(dirty_, buffer);
     dirty_ = {};
     if (d.Empty()) return;
     FlagScope scope(composing_);
-    const display::Surface back = app_.BackBuffer();
-    PaintContext context{back.pixels, buffer.w, buffer.h, back.stride, d};
-    paint::Fill(context, d, paint::OleToRgb(backColor_));
-    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-        Control& c = **it;
-        if (c.Visible() && c.HasArea() && !display::Intersect(d, c.PixelRect()).Empty()) c.Paint(context);
-    }
+    // A control that stopped covering its area is found by its own paint; the area is then
+    // drawn again with everything under it.
+    if (!ComposeArea(d, true)) ComposeArea(d, false);
     drawn_ = display::Union(drawn_, d);
+}
+
+bool Form::ComposeArea(const display::Rect& area, bool trustCovers) {
+    const display::Surface back = app_.BackBuffer();
+    PaintContext context{back.pixels, app_.BufferWidth(), app_.BufferHeight(), back.stride, area};
+    // Controls are painted from `lowest` up; below a control that covers the whole area
+    // opaquely, neither the form's background nor any control would show.
+    std::size_t lowest = controls_.size();
+    bool covered = false;
+    for (std::size_t i = 0; trustCovers && i < controls_.size(); ++i) {
+        const Control& c = *controls_[i];
+        if (c.Visible() && c.HasArea() && c.CoversOpaquely() && display::Intersect(c.PixelRect(), area) == area) {
+            lowest = i + 1;
+            covered = true;
+            break;
+        }
+    }
+    if (!covered) paint::Fill(context, area, paint::OleToRgb(backColor_));
+    for (std::size_t i = lowest; i-- > 0;) {
+        Control& c = *controls_[i];
+        if (!c.Visible() || !c.HasArea() || display::Intersect(area, c.PixelRect()).Empty()) continue;
+        c.Paint(context);
+        if (covered && i + 1 == lowest && !c.CoversOpaquely()) return false;
+    }
+    return true;
 }
 
 void Form::ComposeNow(const display::Rect& rect) {

@@ -7,8 +7,9 @@
 // its width and height each rounded to the nearest pixel.
 //
 // Stacking: controls earlier in the stored order lie above later ones. Drawing goes from
-// the bottom up into one 32-bit back buffer of the screen's size; what changed is handed
-// to the display backend as dirty rectangles.
+// the bottom up into one 32-bit back buffer of the screen's size, clipped to the area that
+// changed; what changed is handed to the display backend as dirty rectangles. What lies
+// under a control whose last paint covered its whole area opaquely is not drawn.
 //
 // Everything runs on the one user-interface thread. Handlers are plain functions set after
 // the form is created; an error that a handler does not trap ends the program after a
@@ -147,7 +148,11 @@ public:
     virtual bool CanHoldFocus() const { return false; }
     // Whether a point (pixels of the control) belongs to the control for the mouse.
     virtual bool HitTest(float, float) { return true; }
+    // Draws the part of the control inside context.clip.
     virtual void Paint(PaintContext&) {}
+    // Whether the last paint wrote every pixel it was given without reading what was there,
+    // so that the next is expected to do the same.
+    virtual bool CoversOpaquely() const { return false; }
     // Mouse events, pixels of the control.
     virtual void MouseDown(int16_t, int16_t, float, float) {}
     virtual void MouseMove(int16_t, int16_t, float, float) {}
@@ -268,7 +273,9 @@ public:
     // ---- Control ----
     void Move(float left, float top, float width, float height) override;
     bool HitTest(float x, float y) override;
+    // The control draws through its DC, which is clipped to context.clip for the paint.
     void Paint(PaintContext& context) override;
+    bool CoversOpaquely() const override { return coversOpaquely_; }
     void MouseDown(int16_t button, int16_t shift, float x, float y) override;
     void MouseMove(int16_t button, int16_t shift, float x, float y) override;
     void MouseUp(int16_t button, int16_t shift, float x, float y) override;
@@ -326,6 +333,7 @@ private:
     rt::Bool16 enabled_{true};
     rt::ObjectRef mouseIcon_;
     bool terminated_ = false;
+    bool coversOpaquely_ = false;
 };
 
 // ---- Forms ----
@@ -376,6 +384,9 @@ public:
 
 private:
     template <typename T> T& Named(const std::string& name, ControlKind kind) const;
+    // Draws area from the bottom up; with trustCovers, nothing under a control expected to
+    // cover the area is drawn. False when such a control did not cover it after all.
+    bool ComposeArea(const display::Rect& area, bool trustCovers);
     Control* ControlAt(int x, int y) const;
     void DispatchMouse(const display::InputEvent& event);
     void DispatchKey(const display::InputEvent& event);

@@ -119,11 +119,27 @@ void UserControlSite::Refresh() { form_.ComposeNow(PixelRect()); }
 
 void UserControlSite::Paint(PaintContext& context) {
     if (!instance_) return;
-    display::Rect r = PixelRect();
-    if (backStyle_ == 1) paint::Fill(context, r, paint::OleToRgb(backColor_));
-    instance_->UserControl_Paint();
-    if (!dcOnScratch_ || scratch_.empty()) return;
+    const display::Rect r = PixelRect();
     const display::Rect shown = display::Intersect(r, context.clip);
+    // Under a control that covers its area the background would be drawn over at once.
+    if (backStyle_ == 1 && !coversOpaquely_) paint::Fill(context, r, paint::OleToRgb(backColor_));
+    // The DC is clipped to the part being drawn, in the control's own coordinates, and
+    // learns whether the paint covers it.
+    const HDC dc = hDC();
+    const gdi::RECT clip{shown.x - r.x, shown.y - r.y, shown.x - r.x + shown.w, shown.y - r.y + shown.h};
+    gdi::SetClipRect(dc, &clip);
+    gdi::ResetOpaqueArea(dc);
+    struct Unclip {
+        HDC dc;
+        ~Unclip() { gdi::SetClipRect(dc, nullptr); }
+    } unclip{dc};
+    coversOpaquely_ = false;
+    instance_->UserControl_Paint();
+    gdi::RECT opaque{};
+    gdi::GetOpaqueArea(dc, &opaque);
+    coversOpaquely_ = !shown.Empty() && opaque.left <= clip.left && opaque.top <= clip.top &&
+                      opaque.right >= clip.right && opaque.bottom >= clip.bottom;
+    if (!dcOnScratch_ || scratch_.empty()) return;
     for (int y = shown.y; y < shown.y + shown.h; ++y)
         std::copy_n(scratch_.data() + std::ptrdiff_t(y - r.y) * r.w + (shown.x - r.x), shown.w,
                     context.pixels + std::ptrdiff_t(y) * context.stride + shown.x);

@@ -18,7 +18,8 @@ namespace {
 
 using display::InputEvent;
 
-// A user control that records what its host tells it and paints its area in one colour.
+// A user control that records what its host tells it and paints its area (or, with
+// paintWidth set, the part of it that far from the left) in one colour.
 class RecordingControl : public rt::UserControlEvents {
 public:
     RecordingControl(rt::UserControlHost& host, std::vector<std::string>& log) : host_(host), log_(log) {}
@@ -38,8 +39,9 @@ public:
     void UserControl_Paint() override {
         log_.push_back("Paint");
         HDC dc = host_.hDC();
-        gdi::RECT r{0, 0, int32_t(host_.ScaleWidth()), int32_t(host_.ScaleHeight())};
-        HBRUSH brush = gdi::CreateSolidBrush(0x0000FF);  // red, as 0x00BBGGRR
+        gdi::GetClipBox(dc, &lastClip);
+        gdi::RECT r{0, 0, paintWidth < 0 ? int32_t(host_.ScaleWidth()) : paintWidth, int32_t(host_.ScaleHeight())};
+        HBRUSH brush = gdi::CreateSolidBrush(colorRef);
         user::FillRect(dc, &r, brush);
         gdi::DeleteObject(brush);
     }
@@ -57,6 +59,10 @@ public:
                        std::to_string(int(host_.ScaleHeight())));
     }
     void UserControl_Show() override { log_.push_back("Show"); }
+
+    gdi::RECT lastClip{};          // the DC's clip box during the last paint
+    int32_t paintWidth = -1;       // -1: the whole width
+    COLORREF colorRef = 0x0000FF;  // red, as 0x00BBGGRR
 
 private:
     void Mouse(const char* what, int16_t button, float x, float y) {
@@ -428,4 +434,66 @@ TEST_F(FormsRuntime, ATextBoxDrawsTheTextItHoldsNow) {
     app->DoEvents();
     EXPECT_GT(one, 0);
     EXPECT_GT(inked(), one);
+}
+
+// ---- Drawing only what changed ----
+
+std::vector<int> Corners(const gdi::RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+TEST_F(FormsRuntime, ALabelsNewCaptionRepaintsOnlyItsAreaOfTheControlUnderIt) {
+    Start();
+    auto& control = static_cast<RecordingControl&>(*Player().Instance());
+    // A mark in the control's area, outside the label: a repaint of the label's area leaves it.
+    const display::Surface back = backend.BackBuffer();
+    uint32_t& mark = back.pixels[std::ptrdiff_t(70) * back.stride + 100];
+    mark = 0x123456;
+    TakeLog();
+    app->FormNamed("F")->LabelNamed("Caption").SetCaption("12:00");
+    app->DoEvents();
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"Paint"});
+    // The label covers (0, 0)-(40, 20) of the form; the control starts at (10, 5).
+    EXPECT_EQ(Corners(control.lastClip), (std::vector<int>{0, 0, 30, 15}));
+    EXPECT_EQ(mark, 0x123456u);
+    EXPECT_EQ(backend.LastDirty(), (std::vector<display::Rect>{{0, 0, 40, 20}}));
+    // The control's own Refresh paints all of it again.
+    Player().Refresh();
+    EXPECT_EQ(Corners(control.lastClip), (std::vector<int>{0, 0, 100, 80}));
+    EXPECT_EQ(mark, 0xFF0000u);
+}
+
+TEST_F(FormsRuntime, NothingUnderAControlThatCoversItsAreaIsDrawnUntilItStopsCovering) {
+    // A covering control over the whole form and one more control under it.
+    std::vector<std::string> underLog;
+    forms::FormDesign d;
+    d.name = "F";
+    auto top = Make(forms::ControlKind::UserControl, "Player", 0, 0, 320, 240);
+    top.create = [this](rt::UserControlHost& host) { return std::make_unique<RecordingControl>(host, log); };
+    auto under = Make(forms::ControlKind::UserControl, "Under", 200, 0, 120, 240);
+    under.create = [&underLog](rt::UserControlHost& host) {
+        auto c = std::make_unique<RecordingControl>(host, underLog);
+        c->colorRef = 0x00FF00;  // green
+        return c;
+    };
+    d.controls = {top, under};
+    app = std::make_unique<forms::Application>(backend);
+    app->Start(d, nullptr);
+    auto& control = static_cast<RecordingControl&>(*Player().Instance());
+    auto paints = [](const std::vector<std::string>& log) { return std::count(log.begin(), log.end(), "Paint"); };
+    EXPECT_EQ(paints(underLog), 1) << "before any paint of the top control is known, all is drawn";
+    underLog.clear();
+    Player().Refresh();
+    EXPECT_EQ(paints(underLog), 0) << "the top control covered its area the last time";
+    const display::Surface back = backend.BackBuffer();
+    EXPECT_EQ(back.pixels[250], 0xFF0000u);
+    // It stops covering: the same compose draws what lies under the part it left.
+    control.paintWidth = 150;
+    TakeLog();
+    Player().Refresh();
+    EXPECT_EQ(paints(TakeLog()), 2) << "once trusted, once with everything under it";
+    EXPECT_EQ(paints(underLog), 1);
+    const uint32_t sys = user::GetSysColor(15);
+    const uint32_t formBack = ((sys & 0xFF) << 16) | (sys & 0xFF00) | ((sys >> 16) & 0xFF);
+    EXPECT_EQ(back.pixels[160], formBack);
+    EXPECT_EQ(back.pixels[250], 0x00FF00u);
+    EXPECT_EQ(back.pixels[100], 0xFF0000u);
 }
