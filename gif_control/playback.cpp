@@ -138,9 +138,11 @@ int32_t ucAniGIF::AnimationTimerProc(HWND hwnd, uint32_t, uintptr_t idEvent, uin
 
 void ucAniGIF::put_Action(int32_t& Act) {
     if (CurrentFrame == 0 || Act < kStop || Act > kRestart || !IsUserMode()) return;
-    if (Act != kPause && TimerID == DeferredTimerId()) {
-        // Finish the pending build first: its timer goes, the remaining frames are built and
-        // its finishing steps run; the command then applies to the complete GIF.
+    // Finish the pending build first: its timer goes, the remaining frames are built and its
+    // finishing steps run; the command then applies to the complete GIF. Those steps may
+    // raise FrameChanged, whose handler may load another GIF with a build of its own pending:
+    // that one is finished as well, or the command's stop would kill its timer.
+    while (Act != kPause && TimerID == DeferredTimerId()) {
         user::KillTimer(TimerHwnd, uintptr_t(TimerID));
         TimerID = 0;
         Bool16 firstPass = false;

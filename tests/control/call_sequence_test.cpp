@@ -97,6 +97,10 @@ void CheckState(TestableAniGIF& c, const std::string& where) {
     if (c.Action == 1) {
         ASSERT_EQ(c.TimerID, c.FrameTimerId()) << where;
     }
+    // Frames still to build wait for the deferred-build timer, never for nothing.
+    if (c.Mirrored & anigif::kFrameOneMark) {
+        ASSERT_EQ(c.TimerID, c.DeferredTimerId()) << where;
+    }
 }
 
 // One control under random calls. Handlers of FrameChanged and LoopsEnded make calls of

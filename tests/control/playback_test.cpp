@@ -345,6 +345,41 @@ TEST_F(PlaybackTest, ActionDuringAPendingBuildFinishesItFirst) {
     }
 }
 
+// The build that a command finishes may raise FrameChanged, whose handler loads another GIF
+// with a build of its own pending: that one is finished too before the command applies.
+TEST_F(PlaybackTest, ACommandFinishesEveryBuildPendingBeforeItApplies) {
+    const struct {
+        int32_t act;
+        int32_t action, frame;
+    } cases[] = {{anigif::kActionStop, 0, 1},
+                 {anigif::kActionPlay, 1, 1},
+                 {anigif::kActionStep, 2, 2},
+                 {anigif::kActionRestart, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Action " << c.act);
+        hosted = std::make_unique<HostedControl>();
+        Load(Animation({10, 10, 10}), anigif::kBuildDeferredNoPlay);
+        bool reloaded = false;
+        Host().onEvent = [&](int32_t number, std::span<rt::EventArg>) {
+            if (number != anigif::kEventFrameChanged || reloaded) return;
+            reloaded = true;
+            int32_t deferred = anigif::kBuildDeferred;
+            Gif().put_DelayAnimation(deferred);
+            hosted->Load(Animation({10, 10, 10, 10}));
+        };
+        Act(c.act);
+        Host().onEvent = nullptr;
+        ASSERT_TRUE(reloaded);
+        EXPECT_EQ(Gif().get_FrameCount(), 4);
+        EXPECT_NE(Gif().TimerID, Gif().DeferredTimerId());
+        EXPECT_FALSE(Gif().GIFBuffer.HasStorage());
+        EXPECT_EQ(Gif().get_Mirrored(), 0) << "the mark of a pending build";
+        EXPECT_EQ(Gif().get_Action(), c.action);
+        EXPECT_EQ(Gif().CurrentFrame, c.frame);
+        EXPECT_EQ(user::ArmedTimerCount(), c.action == 1 ? 1u : 0u);
+    }
+}
+
 TEST_F(PlaybackTest, HideAndShowPauseAndResumeOnTheSameFrame) {
     Load(Animation({10, 20, 10}));
     user::AdvanceClock(150);  // frame 2, 50 ms into its 200
