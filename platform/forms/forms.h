@@ -27,6 +27,7 @@
 
 #include "platform/display/display.h"
 #include "platform/display/text.h"
+#include "platform/net/net.h"
 #include "platform/ole/picture.h"
 #include "platform/runtime/property_bag.h"
 #include "platform/runtime/usercontrol_host.h"
@@ -310,11 +311,15 @@ public:
     // At run time nothing is stored, so the notice needs no answer.
     void PropertyChanged(const std::string&) override {}
     void RaiseEvent(int32_t number, std::span<rt::EventArg> args) override;
+    // Reads through platform/net; their notifications reach the control from the message
+    // loop, each guarded like any handler. Terminating the control ends its reads.
     void AsyncRead(const std::string& target, int32_t asyncType, const std::string& propertyName,
                    int32_t options) override;
     void CancelAsyncRead(const std::string& propertyName) override;
 
 private:
+    using Notification = void (rt::UserControlEvents::*)(rt::AsyncProperty&);
+    void Notify(Notification notification, rt::AsyncProperty& property);
     float ToPixels(float value, int16_t unit) const;
     // A length in pixels in the control's own scale units.
     float InScaleUnits(float px) const;
@@ -323,6 +328,7 @@ private:
 
     std::unique_ptr<rt::UserControlEvents> instance_;
     std::map<int32_t, EventHandler> handlers_;
+    std::unique_ptr<net::AsyncReader> reader_;  // from the first read
     HWND timerWindow_ = 0;
     HDC dc_ = 0;
     std::vector<uint32_t> scratch_;       // drawing surface while the control is not wholly on the buffer

@@ -31,6 +31,8 @@ void UserControlSite::Destroy() {
         if (instance_) instance_->UserControl_Terminate();
         instance_.reset();
     }
+    // Its worker joined and every connection closed: nothing of a read outlives the control.
+    reader_.reset();
     ReleaseDC();
     if (timerWindow_) user::DestroyWindowHandle(timerWindow_);
     timerWindow_ = 0;
@@ -197,11 +199,23 @@ void UserControlSite::RaiseEvent(int32_t number, std::span<rt::EventArg> args) {
     if (it != handlers_.end() && it->second) it->second(args);
 }
 
-void UserControlSite::AsyncRead(const std::string&, int32_t, const std::string&, int32_t) {
-    // This run time fetches nothing from outside the program.
-    rt::RaiseNotSupported("AsyncRead");
+void UserControlSite::AsyncRead(const std::string& target, int32_t asyncType, const std::string& propertyName,
+                                int32_t options) {
+    if (!reader_)
+        reader_ = std::make_unique<net::AsyncReader>(
+            [this](rt::AsyncProperty& p) { Notify(&rt::UserControlEvents::UserControl_AsyncReadProgress, p); },
+            [this](rt::AsyncProperty& p) { Notify(&rt::UserControlEvents::UserControl_AsyncReadComplete, p); });
+    reader_->Start(target, asyncType, propertyName, options);
 }
 
-void UserControlSite::CancelAsyncRead(const std::string&) {}
+void UserControlSite::CancelAsyncRead(const std::string& propertyName) {
+    if (reader_) reader_->Cancel(propertyName);
+}
+
+void UserControlSite::Notify(Notification notification, rt::AsyncProperty& property) {
+    form_.App().Guard([&] {
+        if (instance_) (instance_.get()->*notification)(property);
+    });
+}
 
 }  // namespace forms

@@ -3,6 +3,7 @@
 #include "platform/forms/forms.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -13,6 +14,9 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
+#include "support/http_server.h"
+#include "support/process_census.h"
+#include "support/pump.h"
 
 namespace {
 
@@ -23,7 +27,11 @@ using display::InputEvent;
 class RecordingControl : public rt::UserControlEvents {
 public:
     RecordingControl(rt::UserControlHost& host, std::vector<std::string>& log) : host_(host), log_(log) {}
-    void UserControl_AsyncReadComplete(rt::AsyncProperty&) override {}
+    void UserControl_AsyncReadComplete(rt::AsyncProperty& p) override {
+        log_.push_back("ReadComplete " + p.PropertyName + " " + std::to_string(p.StatusCode) + " " +
+                       std::to_string(p.BytesMax));
+        if (p.StatusCode == rt::kAsyncStatusFailed) throw rt::RuntimeError(7, "ReadComplete", "Out of memory");
+    }
     void UserControl_AsyncReadProgress(rt::AsyncProperty&) override {}
     void UserControl_Hide() override {}
     void UserControl_HitTest(float, float, int16_t& hit) override { hit = 3; }
@@ -316,6 +324,47 @@ TEST_F(FormsRuntime, AnUntrappedErrorInAHandlerEndsTheProgramWithAMessage) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Run-time error '6':\n\nOverflow");
     EXPECT_EQ(gdi::LiveObjectCount(), baselineObjects);
+}
+
+TEST_F(FormsRuntime, AReadReportsToTheControlFromTheLoopGuardedLikeAnyHandler) {
+    Start();
+    char path[] = "/tmp/quorl-forms-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "0123456789", 10), 10);
+    close(fd);
+    TakeLog();
+    Player().AsyncRead(path, rt::kAsyncTypeByteArray, "remoteGIF", 0);
+    EXPECT_TRUE(log.empty());  // never inside the call that starts it
+    auto pass = [this] { app->DoEvents(); };
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !log.empty(); }, 10000, pass));
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"ReadComplete remoteGIF 2 10"});
+    unlink(path);
+    // The failed read's completion raises in the control: the program ends as after any
+    // untrapped error in a handler, from the loop, not inside AsyncRead.
+    Player().AsyncRead(path, rt::kAsyncTypeByteArray, "remoteGIF", 0);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return app->Ended(); }, 10000, pass));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"ReadComplete remoteGIF 0 0", "Terminate"}));
+    EXPECT_EQ(app->ExitCode(), 1);
+}
+
+TEST_F(FormsRuntime, UnloadingInTheMiddleOfAReadEndsItAndLeavesNoThreadOrSocket) {
+    testing_support::HttpServer server;
+    server.Route("/slow.gif",
+                 testing_support::HttpServer::Stall("HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\nGIF89a"));
+    forms::Form& f = Start();
+    const int threads = testing_support::ThreadCount(), files = testing_support::OpenFileCount();
+    Player().AsyncRead(server.Url("/slow.gif"), rt::kAsyncTypeByteArray, "remoteGIF", 0);
+    auto pass = [this] { app->DoEvents(); };
+    // The first bytes of the body bring a progress report.
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return server.OpenConnections() == 1; }, 10000, pass));
+    f.Unload();
+    app->DoEvents();
+    EXPECT_TRUE(app->Ended());
+    EXPECT_TRUE(server.WaitForNoConnections(10000));
+    EXPECT_EQ(testing_support::OpenFileCount(), files);
+    server.Stop();                                           // joins its own threads
+    EXPECT_EQ(testing_support::ThreadCount(), threads - 1);  // less the server's accepting thread
 }
 
 TEST(FormsFormat, ZeroPatternsFillAndCutNothing) {

@@ -10,11 +10,14 @@
 
 namespace testing_support {
 
-// Runs user::DoEvents until done() holds; false when timeoutMs passes first.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+// Runs the loop's passes (user::DoEvents, or a forms application's) until done() holds;
+// false when timeoutMs passes first.
+inline bool PumpUntil(
+    const std::function<bool()>& done, int timeoutMs = 10000,
+    const std::function<void()>& pass = [] { user::DoEvents(); }) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        user::DoEvents();
+        pass();
         if (done()) return true;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;

@@ -22,6 +22,7 @@ void ApplyPen(HDC dc, int16_t drawStyle, int32_t foreColor) {
 TestHost::TestHost() { SetSizePixels(100, 100); }
 
 TestHost::~TestHost() {
+    reader_.reset();
     if (dc_) gdi::DeleteDC(dc_);
     for (HWND w : timerWindows_) user::DestroyWindowHandle(w);
 }
@@ -219,11 +220,21 @@ void TestHost::AsyncRead(const std::string& target, int32_t asyncType, const std
                          int32_t options) {
     Fail("AsyncRead");
     asyncReads.push_back({target, propertyName, asyncType, options});
+    if (!reader_)
+        reader_ = std::make_unique<net::AsyncReader>(
+            [this](rt::AsyncProperty& p) {
+                if (control_) control_->UserControl_AsyncReadProgress(p);
+            },
+            [this](rt::AsyncProperty& p) {
+                if (control_) control_->UserControl_AsyncReadComplete(p);
+            });
+    reader_->Start(target, asyncType, propertyName, options);
 }
 
 void TestHost::CancelAsyncRead(const std::string& propertyName) {
     for (auto& a : asyncReads)
         if (a.property == propertyName) a.cancelled = true;
+    if (reader_) reader_->Cancel(propertyName);
 }
 
 }  // namespace testing_support

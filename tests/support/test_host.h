@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/net/net.h"
 #include "platform/runtime/usercontrol_host.h"
 
 namespace testing_support {
@@ -104,12 +106,16 @@ public:
                    int32_t options) override;
     void CancelAsyncRead(const std::string& propertyName) override;
 
+    // Reads are real (platform/net): their notifications reach the control when the test runs
+    // the message loop (user::DoEvents, testing_support::PumpUntil). Every call is recorded.
     struct AsyncCall {
         std::string target, property;
         int32_t type, options;
         bool cancelled = false;
     };
     std::vector<AsyncCall> asyncReads;
+    // Ends every read, as the run time does when it terminates the control.
+    void EndReads() { reader_.reset(); }
 
 private:
     void Fail(const std::string& member) const;
@@ -118,6 +124,7 @@ private:
     void RebuildDC();
 
     rt::UserControlEvents* control_ = nullptr;
+    std::unique_ptr<net::AsyncReader> reader_;
     int width_ = 0, height_ = 0;
     std::vector<uint32_t> surface_;
     HDC dc_ = 0;

@@ -47,6 +47,7 @@ struct HostedControl {
     ~HostedControl() {
         try {
             if (control) control->UserControl_Terminate();
+            host.EndReads();
         } catch (...) {
         }
     }
