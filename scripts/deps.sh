@@ -4,8 +4,8 @@
 #   scripts/deps.sh saver    what building and running the saver needs
 #   scripts/deps.sh tests    that, and what the tests, benchmarks and fuzz targets need
 set -euo pipefail
-saver=(cmake ninja-build g++ pkg-config libgif-dev libcurl4-openssl-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-liberation)
-tests=(libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-14 libclang-rt-14-dev python3
+saver=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-liberation)
+tests=(libgif-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-14 libclang-rt-14-dev python3
        xvfb xdotool x11-utils imagemagick libxfixes3 libfaketime faketime openssl curl)
 case "${1:-}" in
   saver) packages=("${saver[@]}") ;;

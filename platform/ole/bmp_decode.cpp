@@ -35,16 +35,14 @@ std::optional<DecodedImage> DecodeBmp(std::span<const uint8_t> bytes) {
     if (U32(bytes, 14) != kInfoHeaderBytes || U16(bytes, 26) != 1 || U16(bytes, 28) != 24 || U32(bytes, 30) != 0)
         return std::nullopt;
     if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
-    bool topDown = height < 0;
-    std::optional<DecodedImage> image = MakeImage(width, topDown ? -height : height, 24);
+    // The rows must all be in the file before any memory is taken for them.
+    const std::size_t rows = std::size_t(height < 0 ? -int64_t(height) : height);
+    const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+    if (offset > bytes.size() || (bytes.size() - offset) / stride < rows) return std::nullopt;
+    std::optional<DecodedImage> image = MakeImage(width, int32_t(rows), 24, ImageFill::WrittenWhole);
     if (!image) return std::nullopt;
-    std::size_t stride = image->Stride();
-    if (offset > bytes.size() || (bytes.size() - offset) / stride < std::size_t(image->height)) return std::nullopt;
-    if (!topDown) {
-        std::memcpy(image->bits.data(), bytes.data() + offset, image->bits.size());
-        return image;
-    }
-    for (int32_t y = 0; y < image->height; ++y) std::memcpy(image->Row(y), bytes.data() + offset + y * stride, stride);
+    image->topDown = height < 0;
+    std::memcpy(image->bits.data(), bytes.data() + offset, stride * rows);
     return image;
 }
 

@@ -1,155 +1,277 @@
-// The first image of a GIF file, decoded through giflib record by record.
+// The first image of a GIF file, decoded by our own reader and LZW decoder (gif_lzw.cpp).
 //
-// giflib's one-call reader drops a whole image at the first damaged byte. Files in the wild
-// are often cut short, and browsers show the rows that arrived, so the image is read line by
-// line instead: the rows decoded before the damage stay, the rows after it keep index 0.
-#include <gif_lib.h>
-
+// It takes what giflib takes and gives the same indices, with these deliberate differences:
+// - the signature compares without regard to case, as the control's parser takes it;
+// - LZW code sizes 9 to 11 are decoded (giflib refuses them), a literal above 255 being
+//   damage;
+// - a code that names no string yet is damage, where giflib makes up a pixel and goes on;
+// - a damaged or cut image keeps every pixel decoded before the damage, in the order the
+//   file stores them, and the rest stays index 0: files in the wild are often cut short,
+//   and browsers show the rows that arrived.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <memory>
 
 #include "decoded_image.h"
+#include "gif_lzw.h"
 
 namespace ole {
 
 namespace {
 
-constexpr std::size_t kSignatureLength = 6;  // "GIF" and the version
+constexpr uint8_t kExtensionIntroducer = 0x21;
+constexpr uint8_t kImageSeparator = 0x2C;
+constexpr uint8_t kTableFlag = 0x80;      // packed fields: a colour table follows
+constexpr uint8_t kTableSizeBits = 0x07;  // it holds 2^(bits + 1) entries
+constexpr uint8_t kInterlaceFlag = 0x40;
 
-// giflib reads image data a whole sub-block at a time and drops a sub-block that is cut
-// short, with every row it holds. Once the image data has begun, every one-byte read is a
-// sub-block length (giflib reads the length, then the block): the reader cuts a length down
-// to what the file still holds and reads a terminator past its end. giflib then decodes every
-// whole code that arrived before it reports the early end, so the rows decoded before the
-// damage are kept and the rest stay index 0.
-struct MemoryReader {
+// A bounds-checked reader over the file: every read first asks whether the bytes are there.
+struct GifReader {
     std::span<const uint8_t> bytes;
     std::size_t pos = 0;
-    bool inImageData = false;
-    bool blockFollows = false;  // the last read was a length: the block comes next
+
+    bool Has(std::size_t n) const { return bytes.size() - pos >= n; }
+    std::size_t Left() const { return bytes.size() - pos; }
+    uint8_t Byte() { return bytes[pos++]; }
+    uint16_t Word() {
+        const uint16_t w = uint16_t(bytes[pos] | bytes[pos + 1] << 8);
+        pos += 2;
+        return w;
+    }
+    const uint8_t* Here() const { return bytes.data() + pos; }
 };
 
-// The length of the next sub-block, cut down to what the file still holds; 0 past its end.
-uint8_t NextSubBlockLength(MemoryReader& reader) {
-    std::size_t left = reader.bytes.size() - reader.pos;
-    if (left == 0) return 0;
-    uint8_t stored = reader.bytes[reader.pos++];
-    return uint8_t(std::min<std::size_t>(stored, left - 1));
-}
+std::size_t TableBytes(uint8_t packed) { return 3 * (std::size_t(2) << (packed & kTableSizeBits)); }
 
-int ReadFromMemory(GifFileType* gif, GifByteType* out, int wanted) {
-    auto* reader = static_cast<MemoryReader*>(gif->UserData);
-    if (reader->inImageData && !reader->blockFollows && wanted == 1) {
-        *out = NextSubBlockLength(*reader);
-        reader->blockFollows = *out != 0;
-        return 1;
-    }
-    reader->blockFollows = false;
-    std::size_t n = std::min(std::size_t(std::max(wanted, 0)), reader->bytes.size() - reader->pos);
-    if (n != 0) std::memcpy(out, reader->bytes.data() + reader->pos, n);
-    // The signature and version compare without regard to case, as the control's parser
-    // takes them; giflib insists on upper case, so it is shown the six bytes in upper case.
-    for (std::size_t i = 0; i < n && reader->pos + i < kSignatureLength; ++i)
-        out[i] = GifByteType(std::toupper(out[i]));
-    reader->pos += n;
-    return int(n);
-}
-
-struct GifCloser {
-    void operator()(GifFileType* gif) const {
-        int error = 0;
-        DGifCloseFile(gif, &error);
-    }
+// Header and logical screen descriptor:
+//   +0   6 bytes  "GIF" and a version (any case)
+//   +6   WORD     logical screen width
+//   +8   WORD     logical screen height
+//   +10  BYTE     packed: bit 7 global table, bits 0-2 its size
+//   +11  BYTE     background colour index
+//   +12  BYTE     pixel aspect ratio
+//   +13  3 x n    global colour table, when present
+struct Screen {
+    uint16_t width = 0, height = 0;
+    std::span<const uint8_t> table;  // empty without a global table
 };
-using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
 
-bool SkipExtension(GifFileType* gif) {
-    int code = 0;
-    GifByteType* block = nullptr;
-    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
-    while (block != nullptr)
-        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+bool ReadScreen(GifReader& r, Screen& screen) {
+    if (!r.Has(13)) return false;
+    for (int i = 0; i < 3; ++i)
+        if (std::toupper(r.Byte()) != "GIF"[i]) return false;
+    r.pos = 6;
+    screen.width = r.Word();
+    screen.height = r.Word();
+    const uint8_t packed = r.Byte();
+    r.pos += 2;
+    if (packed & kTableFlag) {
+        if (!r.Has(TableBytes(packed))) return false;
+        screen.table = {r.Here(), TableBytes(packed)};
+        r.pos += TableBytes(packed);
+    }
     return true;
 }
 
-// Walks the records up to the first image descriptor and reads it; false when the stream
-// ends, or breaks, before any image.
-bool ReadFirstImageDescriptor(GifFileType* gif) {
+// An extension: introducer 0x21, a label, then sub-blocks (a length byte, that many bytes)
+// up to a zero length. Every sub-block must be there whole.
+bool SkipExtension(GifReader& r) {
+    if (!r.Has(1)) return false;
+    r.pos += 1;  // the label
     for (;;) {
-        GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
-        if (type == IMAGE_DESC_RECORD_TYPE) return DGifGetImageDesc(gif) != GIF_ERROR;
-        if (type != EXTENSION_RECORD_TYPE || !SkipExtension(gif)) return false;
+        if (!r.Has(1)) return false;
+        const uint8_t n = r.Byte();
+        if (n == 0) return true;
+        if (!r.Has(n)) return false;
+        r.pos += n;
     }
+}
+
+// Image descriptor, after its separator 0x2C:
+//   +0   WORD     left
+//   +2   WORD     top
+//   +4   WORD     width
+//   +6   WORD     height
+//   +8   BYTE     packed: bit 7 local table, bit 6 interlaced, bits 0-2 the table's size
+//   +9   3 x n    local colour table, when present
+//   then BYTE     LZW minimum code size, and the image data as sub-blocks
+struct ImageHeader {
+    uint16_t left = 0, top = 0, width = 0, height = 0;
+    bool interlaced = false;
+    std::span<const uint8_t> table;  // empty without a local table
+    int codeSize = 0;
+};
+
+// Walks the records up to the first image and reads its descriptor; false when the stream
+// ends, or breaks, before the image data starts.
+bool ReadFirstImageHeader(GifReader& r, ImageHeader& image) {
+    for (;;) {
+        if (!r.Has(1)) return false;
+        const uint8_t introducer = r.Byte();
+        if (introducer == kImageSeparator) break;
+        if (introducer != kExtensionIntroducer || !SkipExtension(r)) return false;
+    }
+    if (!r.Has(9)) return false;
+    image.left = r.Word();
+    image.top = r.Word();
+    image.width = r.Word();
+    image.height = r.Word();
+    const uint8_t packed = r.Byte();
+    image.interlaced = (packed & kInterlaceFlag) != 0;
+    if (packed & kTableFlag) {
+        if (!r.Has(TableBytes(packed))) return false;
+        image.table = {r.Here(), TableBytes(packed)};
+        r.pos += TableBytes(packed);
+    }
+    if (!r.Has(1)) return false;
+    image.codeSize = r.Byte();
+    return image.codeSize >= kMinLzwCodeSize && image.codeSize <= kMaxLzwCodeSize;
+}
+
+// Buffers reused from one decode to the next: the image data joined into one run, and the
+// pixels of an image that cannot be decoded in place. Very large ones are let go at once.
+constexpr std::size_t kKeptScratchBytes = std::size_t(32) << 20;
+
+struct Scratch {
+    std::vector<uint8_t> data;
+    rt::HeapBytes pixels;
+
+    uint8_t* Pixels(std::size_t n) {
+        if (pixels.size() < n) pixels = rt::HeapBytes::Uninitialised(n);
+        return pixels.data();
+    }
+    void Trim() {
+        if (data.capacity() > kKeptScratchBytes) std::vector<uint8_t>().swap(data);
+        if (pixels.size() > kKeptScratchBytes) pixels = {};
+    }
+};
+
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+// The data sub-blocks joined, followed by the zero padding the LZW decoder reads past their
+// end. A sub-block cut short by the end of the file gives the bytes that are there; the
+// data ends at a zero length or with the file.
+void JoinSubBlocks(GifReader& r, std::vector<uint8_t>& data) {
+    data.clear();
+    while (r.Has(1)) {
+        const uint8_t stored = r.Byte();
+        const std::size_t n = std::min<std::size_t>(stored, r.Left());
+        if (n == 0) break;
+        data.insert(data.end(), r.Here(), r.Here() + n);
+        r.pos += n;
+    }
+    data.insert(data.end(), kLzwInputPadding, 0);
 }
 
 // A file without any colour table decodes against a grey ramp, so indices stay visible.
-std::vector<gdi::RGBQUAD> PaletteOf(const ColorMapObject* map) {
+std::vector<gdi::RGBQUAD> PaletteOf(std::span<const uint8_t> table) {
     std::vector<gdi::RGBQUAD> palette;
-    if (map == nullptr) {
-        for (int k = 0; k < 256; ++k) palette.push_back({uint8_t(k), uint8_t(k), uint8_t(k), 0});
+    if (table.empty()) {
+        palette.resize(256);
+        for (int k = 0; k < 256; ++k) palette[std::size_t(k)] = {uint8_t(k), uint8_t(k), uint8_t(k), 0};
         return palette;
     }
-    for (int k = 0; k < map->ColorCount; ++k) {
-        const GifColorType& c = map->Colors[k];
-        palette.push_back({c.Blue, c.Green, c.Red, 0});
-    }
+    palette.resize(table.size() / 3);
+    for (std::size_t k = 0; k < palette.size(); ++k) palette[k] = {table[3 * k + 2], table[3 * k + 1], table[3 * k], 0};
     return palette;
 }
 
-// Image rows in the order the file stores them: interlaced images come in four passes.
-std::vector<int32_t> StoredRowOrder(int32_t height, bool interlaced) {
-    std::vector<int32_t> rows;
-    rows.reserve(std::size_t(height));
-    if (!interlaced) {
-        for (int32_t y = 0; y < height; ++y) rows.push_back(y);
-        return rows;
+// The display rows in the order the file stores them: interlaced images come in four
+// passes, rows 0, 8, 16 ..., then 4, 12 ..., then 2, 6 ..., then 1, 3 ...
+class StoredRowOrder {
+public:
+    StoredRowOrder(int32_t height, bool interlaced) : height_(height), pass_(interlaced ? 0 : kInOrder) {}
+    int32_t Next() {
+        if (pass_ == kInOrder) return next_++;
+        while (next_ >= height_ && pass_ < 3) next_ = kStart[++pass_];
+        const int32_t row = next_;
+        next_ += kStep[pass_];
+        return row;
     }
+
+private:
+    static constexpr int kInOrder = -1;
     static constexpr int32_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass)
-        for (int32_t y = kStart[pass]; y < height; y += kStep[pass]) rows.push_back(y);
-    return rows;
-}
+    int32_t height_;
+    int pass_;
+    int32_t next_ = 0;
+};
 
-// Copies one image row to its place on the canvas, clipped to the canvas.
-void PlaceRow(DecodedImage& canvas, const GifImageDesc& desc, int32_t row, const std::vector<GifPixelType>& line) {
-    int64_t y = int64_t(desc.Top) + row;
-    if (y >= canvas.height || desc.Left >= canvas.width) return;
-    std::size_t count = std::min<std::size_t>(line.size(), std::size_t(canvas.width - desc.Left));
-    std::memcpy(canvas.Row(int32_t(y)) + desc.Left, line.data(), count);
-}
-
-void DecodeRows(GifFileType* gif, DecodedImage& canvas) {
-    const GifImageDesc desc = gif->Image;
-    if (desc.Width <= 0 || desc.Height <= 0) return;
-    std::vector<GifPixelType> line(std::size_t(desc.Width));
-    for (int32_t row : StoredRowOrder(desc.Height, desc.Interlace)) {
-        std::fill(line.begin(), line.end(), GifPixelType(0));
-        // On damage the line holds the pixels decoded before it; keep them and stop.
-        bool whole = DGifGetLine(gif, line.data(), desc.Width) != GIF_ERROR;
-        PlaceRow(canvas, desc, row, line);
-        if (!whole) return;
+// Copies the decoded pixels (stored order) to their places on the canvas, clipped to it.
+void PlaceRows(DecodedImage& canvas, const ImageHeader& image, const uint8_t* pixels, std::size_t count) {
+    const std::size_t w = image.width;
+    if (image.left >= canvas.width) return;
+    const std::size_t visible = std::min<std::size_t>(w, std::size_t(canvas.width - image.left));
+    StoredRowOrder rows(image.height, image.interlaced);
+    for (std::size_t first = 0; first < count; first += w) {
+        const int64_t y = int64_t(image.top) + rows.Next();
+        const std::size_t n = std::min(visible, count - first);
+        if (y < canvas.height) std::memcpy(canvas.Row(int32_t(y)) + image.left, pixels + first, n);
     }
+}
+
+// Zero bytes at the end of every row, so that no byte of the image is left unwritten.
+void ZeroRowPadding(DecodedImage& canvas) {
+    const std::size_t pad = canvas.Stride() - std::size_t(canvas.width);
+    if (pad == 0) return;
+    for (int32_t y = 0; y < canvas.height; ++y) std::memset(canvas.Row(y) + canvas.width, 0, pad);
 }
 
 }  // namespace
 
-std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes) {
-    MemoryReader reader{bytes};
-    int error = 0;
-    GifHandle gif(DGifOpen(&reader, &ReadFromMemory, &error));
-    if (!gif || !ReadFirstImageDescriptor(gif.get())) return std::nullopt;
-    reader.inImageData = true;
-    const GifImageDesc& desc = gif->Image;
+std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes, GifDecodeReport* report) {
+    GifReader r{bytes};
+    Screen screen;
+    ImageHeader image;
+    if (!ReadScreen(r, screen) || !ReadFirstImageHeader(r, image)) return std::nullopt;
     // A screen of no size (some writers leave it 0) takes the extent of the image.
-    int32_t width = gif->SWidth > 0 ? gif->SWidth : desc.Left + desc.Width;
-    int32_t height = gif->SHeight > 0 ? gif->SHeight : desc.Top + desc.Height;
-    std::optional<DecodedImage> canvas = MakeImage(width, height, 8);
-    if (!canvas) return std::nullopt;
-    canvas->palette = PaletteOf(desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap);
-    DecodeRows(gif.get(), *canvas);
+    const int32_t width = screen.width > 0 ? screen.width : image.left + image.width;
+    const int32_t height = screen.height > 0 ? screen.height : image.top + image.height;
+    if (width <= 0 || height <= 0) return std::nullopt;
+
+    Scratch& s = scratch();
+    JoinSubBlocks(r, s.data);
+    const std::size_t dataBytes = s.data.size() - kLzwInputPadding;
+    const std::size_t imagePixels = std::size_t(image.width) * image.height;
+    // Pixels the data can hold, whatever the header claims: nothing is allocated for more.
+    const std::size_t wanted = std::size_t(std::min<uint64_t>(imagePixels, MaxLzwPixels(image.codeSize, dataBytes)));
+    const bool coversCanvas = image.left == 0 && image.top == 0 && image.width == width && image.height == height;
+
+    std::optional<DecodedImage> canvas;
+    LzwOutcome outcome{0, LzwEnd::Filled};
+    if (coversCanvas && !image.interlaced && width % 4 == 0) {
+        // The rows of a top-down canvas lie one after the other: decode straight into it.
+        const bool fills = wanted == imagePixels;
+        canvas = MakeImage(width, height, 8, fills ? ImageFill::WrittenWhole : ImageFill::Zeroed, kLzwOutputSlack);
+        if (!canvas) return std::nullopt;
+        canvas->topDown = true;
+        uint8_t* out = canvas->bits.data();
+        outcome = DecodeLzw(image.codeSize, s.data.data(), dataBytes, out, wanted);
+        // The bytes past the last pixel are index 0, whatever the string copies left there.
+        const std::size_t clean = fills ? imagePixels : std::min(imagePixels, outcome.pixels + kLzwOutputSlack);
+        std::memset(out + outcome.pixels, 0, clean - outcome.pixels);
+    } else {
+        // Stored rows below the canvas are not needed, unless rows come in passes. An image
+        // far larger than its canvas is decoded no further than a picture may be large.
+        const std::size_t below = image.top < height ? std::size_t(height - image.top) : 0;
+        const std::size_t rows = image.interlaced ? image.height : std::min<std::size_t>(image.height, below);
+        const std::size_t needed = std::min({wanted, rows * image.width, kMaxPictureBytes});
+        uint8_t* pixels = s.Pixels(needed + kLzwOutputSlack);
+        if (!pixels) return std::nullopt;
+        outcome = DecodeLzw(image.codeSize, s.data.data(), dataBytes, pixels, needed);
+        const bool whole = coversCanvas && outcome.pixels == imagePixels;
+        canvas = MakeImage(width, height, 8, whole ? ImageFill::WrittenWhole : ImageFill::Zeroed);
+        if (!canvas) return std::nullopt;
+        canvas->topDown = true;
+        PlaceRows(*canvas, image, pixels, outcome.pixels);
+        if (whole) ZeroRowPadding(*canvas);
+    }
+    s.Trim();
+    canvas->palette = PaletteOf(!image.table.empty() ? image.table : screen.table);
+    if (report) *report = {image.codeSize, outcome.pixels, outcome.end == LzwEnd::Damaged};
     return canvas;
 }
 

@@ -43,10 +43,10 @@ private:
 void Picture::FillBitmapInfo() {
     gdi::BITMAPINFOHEADER& h = info_.bmiHeader;
     h.biWidth = image_.width;
-    h.biHeight = image_.height;  // the bits are bottom-up
+    h.biHeight = image_.topDown ? -image_.height : image_.height;
     h.biBitCount = image_.bitCount;
     h.biCompression = gdi::BI_RGB;
-    h.biSizeImage = uint32_t(image_.bits.size());
+    h.biSizeImage = uint32_t(image_.Stride() * std::size_t(image_.height));
     h.biClrUsed = uint32_t(image_.palette.size());
     for (std::size_t k = 0; k < image_.palette.size() && k < 256; ++k) info_.bmiColors[k] = image_.palette[k];
 }
@@ -97,18 +97,17 @@ int32_t PixelsToHimetric(int32_t pixels) {
     return int32_t(std::llround(double(pixels) * kHimetricPerInch / kPixelsPerInch));
 }
 
-std::optional<DecodedImage> MakeImage(int32_t width, int32_t height, uint16_t bitCount) {
+std::optional<DecodedImage> MakeImage(int32_t width, int32_t height, uint16_t bitCount, ImageFill fill,
+                                      std::size_t extraBytes) {
     if (width <= 0 || height <= 0) return std::nullopt;
     DecodedImage image;
     image.width = width;
     image.height = height;
     image.bitCount = bitCount;
     if (image.Stride() > kMaxPictureBytes / std::size_t(height)) return std::nullopt;
-    try {
-        image.bits.assign(image.Stride() * std::size_t(height), 0);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    const std::size_t bytes = image.Stride() * std::size_t(height) + extraBytes;
+    image.bits = fill == ImageFill::Zeroed ? rt::HeapBytes::Zeroed(bytes) : rt::HeapBytes::Uninitialised(bytes);
+    if (!image.bits) return std::nullopt;
     return image;
 }
 

@@ -1,6 +1,7 @@
 #include "support/gif_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace testing_support {
 
@@ -76,6 +77,100 @@ Bytes LzwEncode(const Bytes& indices, int minCodeSize) {
     return out;
 }
 
+namespace {
+
+// Writes codes at the widths a decoder reads them (see LzwPack).
+class CodeWriter {
+public:
+    explicit CodeWriter(int minCodeSize) : minCodeSize_(minCodeSize), clear_(1 << minCodeSize) { Reset(); }
+    void Put(int code) {
+        acc_ |= uint64_t(code) << held_;
+        held_ += width_;
+        for (; held_ >= 8; held_ -= 8, acc_ >>= 8) out_.push_back(uint8_t(acc_));
+        if (code == clear_) return Reset();
+        if (running_ < kMaxCode + 2) ++running_;
+        if (running_ > (1 << width_) && width_ < kMaxBits) ++width_;
+    }
+    Bytes Finish() {
+        if (held_ > 0) out_.push_back(uint8_t(acc_));
+        return std::move(out_);
+    }
+
+private:
+    static constexpr int kMaxBits = 12, kMaxCode = 4095;
+    void Reset() {
+        width_ = minCodeSize_ + 1;
+        running_ = clear_ + 2;  // the first free entry
+    }
+    int minCodeSize_, clear_;
+    int width_ = 0, running_ = 0;  // running_ = next free entry + 1 once a code has been read
+    uint64_t acc_ = 0;
+    int held_ = 0;
+    Bytes out_;
+};
+
+}  // namespace
+
+Bytes LzwPack(const std::vector<int>& codes, int minCodeSize) {
+    CodeWriter w(minCodeSize);
+    for (int code : codes) w.Put(code);
+    return w.Finish();
+}
+
+Bytes LzwCompress(const Bytes& indices, int minCodeSize, int codesAfterFull) {
+    const int clear = 1 << minCodeSize, first = clear + 2, tableSize = 4096;
+    // child[string * 256 + pixel]: the entry for a string followed by a pixel, 0 = none (no
+    // entry below first is ever a child). Kept between calls; only the slots used are reset.
+    thread_local std::vector<uint16_t> child(std::size_t(tableSize) * 256, 0);
+    thread_local std::vector<std::size_t> used;
+    int next = first, full = 0;
+    auto reset = [&] {
+        for (std::size_t slot : used) child[slot] = 0;
+        used.clear();
+        next = first;
+        full = 0;
+    };
+    reset();
+    CodeWriter w(minCodeSize);
+    w.Put(clear);
+    if (!indices.empty()) {
+        int string = indices[0] & (clear - 1);
+        for (std::size_t i = 1; i < indices.size(); ++i) {
+            const int pixel = indices[i] & (clear - 1);
+            const std::size_t slot = std::size_t(string) * 256 + std::size_t(pixel);
+            if (child[slot] != 0) {
+                string = child[slot];
+                continue;
+            }
+            w.Put(string);
+            if (next < tableSize) {
+                child[slot] = uint16_t(next++);
+                used.push_back(slot);
+            } else {
+                ++full;
+            }
+            if (next == tableSize && codesAfterFull >= 0 && full >= codesAfterFull) {
+                w.Put(clear);
+                reset();
+            }
+            string = pixel;
+        }
+        w.Put(string);
+    }
+    w.Put(clear + 1);
+    return w.Finish();
+}
+
+Bytes InterlacedRows(const Bytes& pixels, int width, int height) {
+    Bytes ordered;
+    static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+        for (int y = kStart[pass]; y < height; y += kStep[pass])
+            ordered.insert(ordered.end(), pixels.begin() + std::ptrdiff_t(y) * width,
+                           pixels.begin() + std::ptrdiff_t(y + 1) * width);
+    return ordered;
+}
+
 Bytes SubBlocks(const Bytes& data) {
     Bytes out;
     for (std::size_t i = 0; i < data.size(); i += 255) {
@@ -145,18 +240,9 @@ GifWriter& GifWriter::Image(uint16_t left, uint16_t top, uint16_t width, uint16_
     out_.push_back(packed);
     if (options.localTable) Table(out_, *options.localTable, bits);
     int minCode = options.minCodeSize ? options.minCodeSize : std::max(2, bits + 1);
-    Bytes ordered = pixels;
-    if (options.interlaced && width > 0) {
-        ordered.clear();
-        for (int pass = 0; pass < 4; ++pass) {
-            static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-            for (int y = start[pass]; y < height; y += step[pass])
-                ordered.insert(ordered.end(), pixels.begin() + std::ptrdiff_t(y) * width,
-                               pixels.begin() + std::ptrdiff_t(y + 1) * width);
-        }
-    }
+    const Bytes ordered = options.interlaced && width > 0 ? InterlacedRows(pixels, width, height) : pixels;
     out_.push_back(uint8_t(minCode));
-    Bytes sb = SubBlocks(LzwEncode(ordered, minCode));
+    Bytes sb = SubBlocks(options.compressed ? LzwCompress(ordered, minCode) : LzwEncode(ordered, minCode));
     out_.insert(out_.end(), sb.begin(), sb.end());
     return *this;
 }

@@ -24,6 +24,18 @@ Palette Distinct(int n);
 
 // LZW data of a pixel run: the minimum code size byte is not included.
 Bytes LzwEncode(const Bytes& indices, int minCodeSize);
+// Real LZW compression of a pixel run (strings, not literals), from a clear code to the end
+// code. codesAfterFull: how many codes go out once the table holds all 4096 entries before a
+// clear follows: 0 clears at once, -1 never.
+Bytes LzwCompress(const Bytes& indices, int minCodeSize, int codesAfterFull = 0);
+// Codes packed least significant bit first at the widths a decoder reads them: minCodeSize
+// + 1 bits after a clear, one bit more (up to 12) each time the next free entry reaches
+// 2^width. Taken as given, so that a recipe can place clears anywhere, name codes that are
+// not defined yet or leave the end code out.
+Bytes LzwPack(const std::vector<int>& codes, int minCodeSize);
+// The rows of an interlaced image in the order the file stores them: rows 0, 8, 16 ...,
+// then 4, 12 ..., then 2, 6 ..., then 1, 3 ...
+Bytes InterlacedRows(const Bytes& pixels, int width, int height);
 // Data cut into sub-blocks of at most 255 bytes, with the zero-length terminator.
 Bytes SubBlocks(const Bytes& data);
 
@@ -44,7 +56,8 @@ public:
     struct ImageOptions {
         std::optional<Palette> localTable;
         bool interlaced = false;
-        int minCodeSize = 0;  // 0: from the table size, at least 2
+        int minCodeSize = 0;      // 0: from the table size, at least 2
+        bool compressed = false;  // LzwCompress instead of literal codes
     };
     GifWriter& Image(uint16_t left, uint16_t top, uint16_t width, uint16_t height, const Bytes& pixels,
                      const ImageOptions& options);

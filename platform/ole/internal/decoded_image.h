@@ -12,35 +12,53 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/runtime/heap_bytes.h"
 
 namespace ole {
 
-// A device-independent bitmap as StretchDIBits takes it: rows bottom-up, each padded to a
-// multiple of 4 bytes; 8-bit colour indices with their colour table, or 24-bit blue, green,
-// red.
+// A device-independent bitmap as StretchDIBits takes it: rows padded to a multiple of 4
+// bytes, bottom-up or top-down; 8-bit colour indices with their colour table, or 24-bit
+// blue, green, red.
 struct DecodedImage {
     int32_t width = 0;
     int32_t height = 0;
     uint16_t bitCount = 0;              // 8 or 24
+    bool topDown = false;               // row 0 first in memory
     std::vector<gdi::RGBQUAD> palette;  // 8-bit only: the image's colour table
-    std::vector<uint8_t> bits;
+    rt::HeapBytes bits;                 // at least Stride() * height bytes
 
     std::size_t Stride() const { return (std::size_t(width) * bitCount / 8 + 3) & ~std::size_t(3); }
     // Row y counted from the top.
-    uint8_t* Row(int32_t y) { return bits.data() + std::size_t(height - 1 - y) * Stride(); }
-    const uint8_t* Row(int32_t y) const { return bits.data() + std::size_t(height - 1 - y) * Stride(); }
+    uint8_t* Row(int32_t y) { return bits.data() + RowOffset(y); }
+    const uint8_t* Row(int32_t y) const { return bits.data() + RowOffset(y); }
+
+private:
+    std::size_t RowOffset(int32_t y) const { return std::size_t(topDown ? y : height - 1 - y) * Stride(); }
 };
 
-// More pixel memory than any picture may take; larger files are refused.
-inline constexpr std::size_t kMaxPictureBytes = std::size_t(1) << 30;
+// The most pixel memory a picture may take, as for a DIB section; larger files are refused.
+inline constexpr std::size_t kMaxPictureBytes = gdi::kMaxDibBytes;
 
-// Allocates a zeroed image of the given size, or nothing when it is empty or too large.
-std::optional<DecodedImage> MakeImage(int32_t width, int32_t height, uint16_t bitCount);
+// Whether the pixel memory of a new image must read zero where the decoder writes nothing,
+// or will be written whole.
+enum class ImageFill { Zeroed, WrittenWhole };
 
-// The first image of a GIF file, on a canvas of the logical screen size; nothing when giflib
-// cannot open the file, it holds no image, or its size is absurd.
-std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes);
-// An uncompressed 24-bit BMP file; nothing for any other file.
+// An image of the given size, or nothing when it is empty or too large. extraBytes more are
+// allocated past its rows.
+std::optional<DecodedImage> MakeImage(int32_t width, int32_t height, uint16_t bitCount, ImageFill fill,
+                                      std::size_t extraBytes = 0);
+
+// How the decoding of a GIF's first image ended, for tests that hold the decoder to giflib.
+struct GifDecodeReport {
+    int codeSize = 0;        // the image's LZW minimum code size
+    std::size_t pixels = 0;  // pixels decoded, in the order the file stores them
+    bool damaged = false;    // stopped at a code that names no string, or a literal above 255
+};
+
+// The first image of a GIF file, on a canvas of the logical screen size; nothing when the
+// file holds no image, breaks off before its image data starts, or its size is absurd.
+std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes, GifDecodeReport* report = nullptr);
+// An uncompressed 24-bit BMP file; nothing for any other file, or one that lacks rows.
 std::optional<DecodedImage> DecodeBmp(std::span<const uint8_t> bytes);
 
 class IPicture;
