@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/runtime/usercontrol_host.h"
+
 namespace anigif {
 
 // Action: the animation state. 3 (step one frame) and 4 (restart) are commands only; the
@@ -30,6 +32,7 @@ inline constexpr int32_t kAutoSizeBit = 0x08;
 // Mirrored: bit 0 left-right, bit 1 top-bottom. Bit 5 is set while a deferred build is
 // pending, when frame 1 carries the mirror style already and the frames not yet built carry
 // none: state of one build, never a setting.
+inline constexpr int32_t kMirrorNone = 0x00;
 inline constexpr int32_t kMirrorLeftRight = 0x01;
 inline constexpr int32_t kMirrorTopBottom = 0x02;
 inline constexpr int32_t kMirrorStyleBits = kMirrorLeftRight | kMirrorTopBottom;
@@ -46,9 +49,9 @@ enum DelayAnimationCode : int32_t {
 };
 inline constexpr int32_t kDelayNoAutoPlay = 0x02;
 
-// BackStyle: the control's own background.
-inline constexpr int32_t kBackStyleTransparent = 0;
-inline constexpr int32_t kBackStyleOpaque = 1;
+// BackStyle: the control's own background, in the host's back-style codes.
+using rt::kBackStyleOpaque;
+using rt::kBackStyleTransparent;
 
 // The settings a new control starts with; persistence writes a value only where it differs
 // from these.

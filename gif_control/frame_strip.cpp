@@ -134,7 +134,7 @@ struct FrameStripBuilder {
         // Frame 1 takes the mirror style before the layout step first paints it, so that it
         // never shows, nor lies on the canvas, unmirrored; the mark makes the finishing
         // steps leave it alone.
-        c.MirrorFrames(0, true, false);
+        c.MirrorFrames(kMirrorNone, true, false);
         c.Mirrored |= kFrameOneMark;
         return AfterFirstPass(firstPass);
     }
@@ -230,7 +230,7 @@ struct FrameStripBuilder {
             // The control takes the overall size once; the stored mode stays for later
             // resizes by the designer.
             const int32_t saved = c.StretchMode;
-            c.StretchMode = 4;
+            c.StretchMode = kStretchImageSize;
             try {
                 c.UserControl_Resize();
             } catch (...) {
@@ -241,7 +241,7 @@ struct FrameStripBuilder {
             return Finish();
         }
         c.UserControl_Resize();  // frame 1 shows at once
-        if (c.DelayAnimation == 0) {
+        if (c.DelayAnimation == kBuildAtOnce) {
             firstPass = false;
             c.BuildFrameStrip(firstPass);
             return true;
@@ -257,10 +257,10 @@ struct FrameStripBuilder {
         c.Pow2.Erase();
         c.ImageBlocks.Erase();
         const bool userMode = c.IsUserMode();
-        c.MirrorFrames(0, !userMode, false);
+        c.MirrorFrames(kMirrorNone, !userMode, false);
         if (!userMode) return true;
         c.GIFBuffer.Erase();
-        if (c.DelayAnimation & 2) {
+        if (c.DelayAnimation & kDelayNoAutoPlay) {
             c.RaiseFrameChanged(1, false);
         } else {
             c.LoopsRemaining = c.LoopsToPlay();

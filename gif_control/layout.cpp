@@ -100,18 +100,18 @@ void ucAniGIF::UserControl_Resize() {
 void ucAniGIF::UserControl_Show() {
     if (UserControl.hWnd() != 0 && !IsWindowed) {
         IsWindowed = true;
-        UserControl.SetBackStyle(1);  // the host draws the control's background opaque
+        UserControl.SetBackStyle(kBackStyleOpaque);  // the host fills the control's background
     }
     if (Header.ScaleFactorX == 0.0f) {
         int32_t wantWidth = 0, wantHeight = 0;  // Show never resizes
         CalcScaleFactors(wantWidth, wantHeight);
     }
-    // Resumes every pause, from Hide or from Action 2, with the frame's full delay.
-    if (Action == 2) SetAnimationTimer(true, false);
+    // Resumes every pause, from Hide or from the Action write, with the frame's full delay.
+    if (Action == kActionPause) SetAnimationTimer(true, false);
 }
 
 void ucAniGIF::put_Stretch(int32_t& newScale) {
-    if (newScale < 0 || newScale > kStretchImageSize) return;
+    if (newScale < kStretchActualSize || newScale > kStretchImageSize) return;
     if ((StretchMode & ~kAutoSizeBit) == newScale) return;
     StretchMode = newScale | (StretchMode & kAutoSizeBit);
     // A pending deferred build is left to finish: the stop that writing back a stopped state
@@ -123,11 +123,11 @@ void ucAniGIF::put_Stretch(int32_t& newScale) {
         return;
     }
     int32_t saved = Action;
-    int32_t pause = 2;
+    int32_t pause = kActionPause;
     put_Action(pause);
     UserControl_Resize();
-    put_Action(saved);  // 0 is the full stop: frame 1, loops refilled, FrameChanged
-    if (saved != 1) UserControl.Refresh();
+    put_Action(saved);  // a stop is the full stop: frame 1, loops refilled, FrameChanged
+    if (saved != kActionPlay) UserControl.Refresh();
     UserControl.PropertyChanged("Stretch");
 }
 

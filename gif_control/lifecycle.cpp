@@ -1,5 +1,6 @@
 // Construction and the run-mode query.
 #include "gif_control/ucAniGIF.h"
+#include "platform/user/user.h"
 
 namespace anigif {
 
@@ -12,8 +13,8 @@ void ucAniGIF::UserControl_Initialize() {
     StretchMode = kDefaultStretch;
     DelayAnimation = kDefaultDelayAnimation;
     // The pen of the outline drawn in a design environment: dotted, in the window-frame colour.
-    UserControl.SetDrawStyle(2);
-    UserControl.SetForeColor(int32_t(0x80000006u));
+    UserControl.SetDrawStyle(rt::kDrawStyleDot);
+    UserControl.SetForeColor(user::kOleWindowFrame);
 }
 
 Bool16 ucAniGIF::IsUserMode() {

@@ -84,7 +84,7 @@ void ucAniGIF::ClearGIF() {
     // thunk released at the end.
     IgnoringErrors([&] { SetAnimationTimer(false, false); });
     IgnoringErrors([&] { Frames.Erase(); });
-    Action = 0;
+    Action = kActionStop;
     CurrentFrame = 0;
     ParseCursor = 0;
     CallbackAddress = 0;

@@ -17,10 +17,6 @@ namespace anigif {
 
 namespace {
 
-constexpr int32_t kFlipLeftRight = 1;
-constexpr int32_t kFlipTopBottom = 2;
-constexpr int32_t kStyleBits = kFlipLeftRight | kFlipTopBottom;
-
 // A DIB section's pixel memory as the platform lays it out: rows padded to 4 bytes, bottom-up
 // for a positive height; 1-bit pixels with the leftmost in the top bit.
 struct DibView {
@@ -90,8 +86,8 @@ void ReverseRows(const DibView& dib, const Span& s) {
 void FlipSpan(const DibView& dib, const Span& s, int32_t flips) {
     if (!dib.Valid() || s.width < 1 || s.height < 1) return;
     if (s.x < 0 || s.y < 0 || s.x > dib.width - s.width || s.y > dib.height - s.height) return;
-    if (flips & kFlipLeftRight) ReverseColumns(dib, s);
-    if (flips & kFlipTopBottom) ReverseRows(dib, s);
+    if (flips & kMirrorLeftRight) ReverseColumns(dib, s);
+    if (flips & kMirrorTopBottom) ReverseRows(dib, s);
 }
 
 }  // namespace
@@ -103,7 +99,7 @@ void ucAniGIF::MirrorFrames(int32_t OldStyle, Bool16 FirstOnly, Bool16 IncludeCa
         Mirrored &= ~kFrameOneMark;
         first = 2;
     }
-    int32_t flips = (OldStyle ^ Mirrored) & kStyleBits;
+    int32_t flips = (OldStyle ^ Mirrored) & kMirrorStyleBits;
     if (flips == 0) return;
     int32_t last = FirstOnly ? 1 : Frames.UBound();
 
@@ -118,8 +114,8 @@ void ucAniGIF::MirrorFrames(int32_t OldStyle, Bool16 FirstOnly, Bool16 IncludeCa
     for (int32_t i = first; i <= last; ++i) {
         FrameRecord& f = Frames(i);
         FlipSpan(strip, {f.StripX, 0, f.Width, f.Height}, flips);
-        if (flips & kFlipLeftRight) f.Left = Header.GifWidth - (f.Left + f.Width);
-        if (flips & kFlipTopBottom) f.Top = Header.GifHeight - (f.Top + f.Height);
+        if (flips & kMirrorLeftRight) f.Left = Header.GifWidth - (f.Left + f.Width);
+        if (flips & kMirrorTopBottom) f.Top = Header.GifHeight - (f.Top + f.Height);
     }
 
     if (!IncludeCanvas || !CanvasDIB) return;
@@ -132,7 +128,7 @@ void ucAniGIF::MirrorFrames(int32_t OldStyle, Bool16 FirstOnly, Bool16 IncludeCa
 }
 
 void ucAniGIF::put_Mirrored(int32_t& MirrorStyle) {
-    if (MirrorStyle < 0 || MirrorStyle > kStyleBits) return;
+    if (MirrorStyle < kMirrorNone || MirrorStyle > kMirrorStyleBits) return;
     if (CurrentFrame == 0) {
         // Takes effect with the next load, which mirrors every frame as it builds it.
         Mirrored = MirrorStyle;
@@ -142,7 +138,7 @@ void ucAniGIF::put_Mirrored(int32_t& MirrorStyle) {
     if (MirrorStyle == Mirrored) return;
 
     int32_t found = Action;
-    int32_t pause = 2;
+    int32_t pause = kActionPause;
     put_Action(pause);
     bool pending = (Mirrored & kFrameOneMark) != 0;
     if (pending) {
@@ -157,9 +153,9 @@ void ucAniGIF::put_Mirrored(int32_t& MirrorStyle) {
         MirrorFrames(MirrorStyle, !userMode, userMode);
         Mirrored = MirrorStyle;
     }
-    if (found == 1) {
+    if (found == kActionPlay) {
         // Starts the frame shown anew with its full delay; the next frame shows the change.
-        int32_t play = 1;
+        int32_t play = kActionPlay;
         put_Action(play);
     } else {
         UserControl.Refresh();

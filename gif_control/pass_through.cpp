@@ -62,7 +62,7 @@ void ucAniGIF::putref_MouseIcon(rt::ObjectRef& MousePic) {
         UserControl.SetMouseIcon(picture);
     });
     // Without an icon a custom pointer would show nothing: fall back to the default pointer.
-    if (!MousePic) IgnoringHostErrors([&] { UserControl.SetMousePointer(0); });
+    if (!MousePic) IgnoringHostErrors([&] { UserControl.SetMousePointer(rt::kPointerDefault); });
     IgnoringHostErrors([&] { UserControl.PropertyChanged("MouseIcon"); });
 }
 
@@ -78,7 +78,7 @@ void ucAniGIF::put_MousePointer(int32_t& Pointer) {
 // leave a playing animation alone: its next frame shows the new offsets.
 int32_t ucAniGIF::get_OffsetX() {
     int32_t value = OffsetX;
-    if (!(IsUserMode() && Action == 1)) UserControl.Refresh();
+    if (!(IsUserMode() && Action == kActionPlay)) UserControl.Refresh();
     return value;
 }
 
@@ -91,7 +91,7 @@ int32_t ucAniGIF::get_OffsetY() { return OffsetY; }
 
 void ucAniGIF::put_OffsetY(int32_t& NewOffset) {
     OffsetY = NewOffset;
-    if (!(IsUserMode() && Action == 1)) UserControl.Refresh();
+    if (!(IsUserMode() && Action == kActionPlay)) UserControl.Refresh();
     UserControl.PropertyChanged("OffsetY");
 }
 
@@ -105,7 +105,7 @@ void ucAniGIF::put_BackColor(int32_t Color) {
     }
     // The colour shows only where a background is drawn: an opaque style or a window.
     IgnoringHostErrors([&] {
-        if (!IsUserMode() && (BackStyle == 1 || IsWindowed)) UserControl.Refresh();
+        if (!IsUserMode() && (BackStyle == kBackStyleOpaque || IsWindowed)) UserControl.Refresh();
     });
     IgnoringHostErrors([&] { UserControl.PropertyChanged("BackColor"); });
 }
@@ -113,7 +113,7 @@ void ucAniGIF::put_BackColor(int32_t Color) {
 int32_t ucAniGIF::get_BackStyle() { return BackStyle; }
 
 void ucAniGIF::put_BackStyle(int32_t newStyle) {
-    if (newStyle != 0 && newStyle != 1) return;
+    if (newStyle != kBackStyleTransparent && newStyle != kBackStyleOpaque) return;
     BackStyle = newStyle;
     // A control with a window of its own is always filled, so only a windowless one shows
     // the change.
@@ -125,7 +125,7 @@ void ucAniGIF::Refresh() { UserControl.Refresh(); }
 
 // Every point of the control's area is a hit, transparent pixels included, so that clicks
 // on the picture's holes still reach the control.
-void ucAniGIF::UserControl_HitTest(float, float, int16_t& HitResult) { HitResult = 3; }
+void ucAniGIF::UserControl_HitTest(float, float, int16_t& HitResult) { HitResult = rt::kHitResultHit; }
 
 void ucAniGIF::UserControl_Click() { RaiseClick(); }
 

@@ -10,6 +10,7 @@
 // that key and goes to the host.
 #include "gif_control/ucAniGIF.h"
 #include "platform/ole/picture.h"
+#include "platform/user/user.h"
 
 namespace anigif {
 
@@ -31,7 +32,7 @@ constexpr const char* kKeyBkgFill = "BkgFill";
 constexpr const char* kKeyBkgUsed = "BkgUsed";
 constexpr const char* kKeyStepDelay = "StepDelay";
 
-constexpr int32_t kDefaultBkgFill = int32_t(0x8000000Fu);  // system colour 15
+constexpr int32_t kDefaultBkgFill = user::kOleButtonFace;  // the host's own default
 
 int32_t ReadInt32(const rt::PropertyBag& bag, const char* key, const rt::Variant& defaultValue) {
     return rt::ToInt32(bag.ReadProperty(key, defaultValue));
@@ -53,13 +54,13 @@ void ucAniGIF::UserControl_ReadProperties(rt::PropertyBag& PropBag) {
     MinFrameDelay = rt::ToInt16(PropBag.ReadProperty(kKeyDelay, MinFrameDelay));
     StretchMode = ReadInt32(PropBag, kKeyStretch, kDefaultStretch);
     DelayAnimation = ReadInt32(PropBag, kKeyDelayLoad, kDefaultDelayAnimation);
-    if (DelayAnimation == -1) DelayAnimation = 1;  // a stored True means "deferred"
-    Mirrored = ReadInt32(PropBag, kKeyMirror, 0);
+    if (DelayAnimation == rt::kTrue.value) DelayAnimation = kBuildDeferred;  // a stored True
+    Mirrored = ReadInt32(PropBag, kKeyMirror, kMirrorNone);
     UserControl.SetEnabled(rt::ToBool(PropBag.ReadProperty(kKeyEnabled, rt::kTrue)));
     UserControl.SetMouseIcon(ReadPicture(PropBag, kKeyMouseIcon));
-    UserControl.SetMousePointer(rt::ToInt16(PropBag.ReadProperty(kKeyMousePointer, int32_t(0))));
+    UserControl.SetMousePointer(rt::ToInt16(PropBag.ReadProperty(kKeyMousePointer, int32_t(rt::kPointerDefault))));
     UserControl.SetBackColor(ReadInt32(PropBag, kKeyBkgFill, kDefaultBkgFill));
-    BackStyle = ReadInt32(PropBag, kKeyBkgUsed, 0);
+    BackStyle = ReadInt32(PropBag, kKeyBkgUsed, kBackStyleTransparent);
     SteppedDelay = ReadInt32(PropBag, kKeyStepDelay, 0);
     OffsetX = ReadInt32(PropBag, kKeyOffsetX, 0);
     OffsetY = ReadInt32(PropBag, kKeyOffsetY, 0);
@@ -77,14 +78,14 @@ void ucAniGIF::UserControl_WriteProperties(rt::PropertyBag& PropBag) {
     PropBag.WriteProperty(kKeyStretch, StretchMode, kDefaultStretch);
     PropBag.WriteProperty(kKeyLoops, Header.Loops, int16_t(0));
     PropBag.WriteProperty(kKeyDelayLoad, DelayAnimation, kDefaultDelayAnimation);
-    PropBag.WriteProperty(kKeyMirror, Mirrored & ~kFrameOneMark, int32_t(0));
+    PropBag.WriteProperty(kKeyMirror, Mirrored & ~kFrameOneMark, kMirrorNone);
     PropBag.WriteProperty(kKeyMouseIcon, UserControl.MouseIcon(), rt::ObjectRef{});
-    PropBag.WriteProperty(kKeyMousePointer, UserControl.MousePointer(), int32_t(0));
+    PropBag.WriteProperty(kKeyMousePointer, UserControl.MousePointer(), int32_t(rt::kPointerDefault));
     PropBag.WriteProperty(kKeyEnabled, UserControl.Enabled(), rt::kTrue);
     PropBag.WriteProperty(kKeyOffsetX, OffsetX, int32_t(0));
     PropBag.WriteProperty(kKeyOffsetY, OffsetY, int32_t(0));
     PropBag.WriteProperty(kKeyBkgFill, UserControl.BackColor(), kDefaultBkgFill);
-    PropBag.WriteProperty(kKeyBkgUsed, BackStyle, int32_t(0));
+    PropBag.WriteProperty(kKeyBkgUsed, BackStyle, int32_t(kBackStyleTransparent));
     PropBag.WriteProperty(kKeyStepDelay, SteppedDelay, int32_t(0));
 }
 

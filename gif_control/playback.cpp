@@ -22,8 +22,6 @@ constexpr int32_t kMinFrameDelayFloor = 10;
 constexpr int32_t kMinFrameDelayCeiling = 32700;
 constexpr int32_t kLoopsForever = 0x7FFFFFFF;
 
-enum ActionCode : int32_t { kStop = 0, kPlay = 1, kPause = 2, kStep = 3, kRestart = 4 };
-
 // SteppedDelay replaces every frame's delay; otherwise the frame's own, raised to the floor.
 uint32_t FrameDelay(int32_t steppedDelay, int32_t frameDelayMs, int16_t minFrameDelay) {
     if (steppedDelay != 0) return uint32_t(steppedDelay);
@@ -57,15 +55,15 @@ Bool16 ucAniGIF::SetAnimationTimer(Bool16 StartTimer, Bool16 Deferred) {
         // Whatever the run mode says: at termination no timer may outlive the thunk.
         if (TimerID != 0) user::KillTimer(TimerHwnd, uintptr_t(TimerID));
         TimerID = 0;
-        Action = kStop;
+        Action = kActionStop;
         return true;
     }
-    if (!IsUserMode() || Action == kPlay) return false;
+    if (!IsUserMode() || Action == kActionPlay) return false;
     // A deferred build is pending (a FrameChanged handler reloaded inside a stop or restart):
     // a frame timer now would take TimerID from the build's timer, which nothing could kill
     // any more and which would fire into a released thunk. The build starts playing itself.
     if (TimerID == DeferredTimerId() && !Deferred) return false;
-    Action = kStop;
+    Action = kActionStop;
     if (CurrentFrame == 0 || FrameCountOf(Frames) < 2) return false;
     if (CallbackAddress == 0) {
         CallbackAddress = cb_Callback(1, 4, 0, nullptr, true);
@@ -86,7 +84,7 @@ Bool16 ucAniGIF::SetAnimationTimer(Bool16 StartTimer, Bool16 Deferred) {
     TimerID = FrameTimerId();
     user::SetTimer(TimerHwnd, uintptr_t(TimerID), FrameDelay(SteppedDelay, Frames(CurrentFrame).DelayMs, MinFrameDelay),
                    AsTimerProc(CallbackAddress));
-    Action = kPlay;
+    Action = kActionPlay;
     return true;
 }
 
@@ -105,12 +103,12 @@ int32_t ucAniGIF::AnimationTimerProc(HWND hwnd, uint32_t, uintptr_t idEvent, uin
     bool stopped = false;
     if (count < 2) {
         LoopsRemaining = 0;
-        Action = kStop;
+        Action = kActionStop;
         stopped = true;
     } else if (wrapped && Header.Loops != 0) {
         const int32_t left = int32_t(LoopsRemaining) - 1;
         if (left == 0) {
-            Action = kStop;
+            Action = kActionStop;
             LoopsRemaining = LoopsToPlay();
             CurrentFrame = count;  // the last frame, already on the screen, stays
             stopped = true;
@@ -130,19 +128,19 @@ int32_t ucAniGIF::AnimationTimerProc(HWND hwnd, uint32_t, uintptr_t idEvent, uin
     }
     // A handler that started the animation again (the host may have named another timer
     // window for that start) armed its own timer: the one this tick came with stays dead.
-    if (Action == kPlay && TimerID == intptr_t(idEvent) && TimerHwnd == hwnd)
+    if (Action == kActionPlay && TimerID == intptr_t(idEvent) && TimerHwnd == hwnd)
         user::SetTimer(hwnd, idEvent, FrameDelay(SteppedDelay, Frames(CurrentFrame).DelayMs, MinFrameDelay),
                        AsTimerProc(CallbackAddress));
     return 0;
 }
 
 void ucAniGIF::put_Action(int32_t& Act) {
-    if (CurrentFrame == 0 || Act < kStop || Act > kRestart || !IsUserMode()) return;
+    if (CurrentFrame == 0 || Act < kActionStop || Act > kActionRestart || !IsUserMode()) return;
     // Finish the pending build first: its timer goes, the remaining frames are built and its
     // finishing steps run; the command then applies to the complete GIF. Those steps may
     // raise FrameChanged, whose handler may load another GIF with a build of its own pending:
     // that one is finished as well, or the command's stop would kill its timer.
-    while (Act != kPause && TimerID == DeferredTimerId()) {
+    while (Act != kActionPause && TimerID == DeferredTimerId()) {
         user::KillTimer(TimerHwnd, uintptr_t(TimerID));
         TimerID = 0;
         Bool16 firstPass = false;
@@ -150,29 +148,29 @@ void ucAniGIF::put_Action(int32_t& Act) {
         if (CurrentFrame == 0) return;
     }
     switch (Act) {
-    case kStop:
-    case kRestart:
+    case kActionStop:
+    case kActionRestart:
         SetAnimationTimer(false, false);
         LoopsRemaining = rt::CInt16(Header.Loops);
         CurrentFrame = 1;
         UserControl.Refresh();
         RaiseFrameChanged(1, false);
-        if (Act == kRestart) SetAnimationTimer(true, false);
+        if (Act == kActionRestart) SetAnimationTimer(true, false);
         break;
-    case kPlay:
-        if (Action == kStop) CurrentFrame = 1;
+    case kActionPlay:
+        if (Action == kActionStop) CurrentFrame = 1;
         SetAnimationTimer(true, false);
         break;
-    case kPause:
-        if (Action != kStop) {
+    case kActionPause:
+        if (Action != kActionStop) {
             SetAnimationTimer(false, false);
-            Action = kPause;
+            Action = kActionPause;
         }
         break;
-    case kStep:
+    case kActionStep:
         SetAnimationTimer(false, false);
         CurrentFrame = NextFrame(CurrentFrame, FrameCountOf(Frames));
-        Action = kPause;
+        Action = kActionPause;
         UserControl.Refresh();
         RaiseFrameChanged(CurrentFrame, false);
         break;
@@ -182,7 +180,7 @@ void ucAniGIF::put_Action(int32_t& Act) {
 int32_t ucAniGIF::get_Action() { return Action; }
 
 void ucAniGIF::UserControl_Hide() {
-    int32_t pause = kPause;
+    int32_t pause = kActionPause;
     put_Action(pause);
 }
 
@@ -219,7 +217,7 @@ int32_t ucAniGIF::get_LoopsRemaining() {
 }
 
 void ucAniGIF::put_DelayAnimation(int32_t& Mode) {
-    if (Mode < 0 || Mode > 3 || Mode == DelayAnimation) return;
+    if (Mode < kBuildAtOnce || Mode > kBuildDeferredNoPlay || Mode == DelayAnimation) return;
     DelayAnimation = Mode;
     UserControl.PropertyChanged("DelayAnimation");
 }

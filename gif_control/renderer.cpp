@@ -24,8 +24,6 @@ namespace anigif {
 
 namespace {
 
-constexpr int kWindowFrameColor = 6;  // the outline's system colour (0x80000006)
-
 // The nearest 32-bit integer, halves to even; error 6 outside the range.
 int32_t Nearest(double v) { return rt::CInt32(v); }
 
@@ -153,8 +151,7 @@ struct FramePainter {
     DibRows MaskRows() const { return {c.MaskBits, c.BytesPerScanline(1, c.Header.GifWidth), c.Header.GifHeight}; }
 
     void FillBackground(HDC dc) {
-        const int32_t back = c.UserControl.BackColor();
-        const COLORREF color = back >= 0 ? COLORREF(back) : user::GetSysColor(back & 0xFF);
+        const COLORREF color = user::TranslateOleColor(c.UserControl.BackColor());
         const gdi::RECT area{0, 0, Nearest(double(c.Header.ScaleFactorX) * c.Header.GifWidth),
                              Nearest(double(c.Header.ScaleFactorY) * c.Header.GifHeight)};
         const HBRUSH brush = gdi::CreateSolidBrush(color);
@@ -253,7 +250,7 @@ void ucAniGIF::UserControl_Paint() {
     PaintFrame(CurrentFrame, dc);
     if (IsUserMode()) return;
     // The design environment's dotted outline in the window-frame colour, also without a GIF.
-    gdi::SetPen(dc, gdi::PS_DOT, user::GetSysColor(kWindowFrameColor));
+    gdi::SetPen(dc, gdi::PS_DOT, user::GetSysColor(user::COLOR_WINDOWFRAME));
     const int32_t right = Nearest(UserControl.ScaleWidth());
     const int32_t bottom = Nearest(UserControl.ScaleHeight());
     gdi::Rectangle(dc, 0, 0, right, bottom);
@@ -292,7 +289,7 @@ void ucAniGIF::BlitFrame(int32_t Frame, HDC hDC, Bool16 Scaled, const DestRect& 
     FramePainter painter{*this};
     HalftoneScope halftone(hDC, Scaled);
     // The background goes onto the control only, never into the canvas.
-    if ((BackStyle == 1 || IsWindowed) && hDC != CanvasDC) painter.FillBackground(hDC);
+    if ((BackStyle == kBackStyleOpaque || IsWindowed) && hDC != CanvasDC) painter.FillBackground(hDC);
     if (Frame > 0 && hDC == CanvasDC && !Scaled && Frames(Frame).Transparent == 1) {
         painter.ComposeTransparentFrame(Frame, Rect);
         return;

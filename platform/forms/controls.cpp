@@ -15,8 +15,7 @@ namespace forms {
 namespace paint {
 
 uint32_t OleToRgb(int32_t oleColor) {
-    uint32_t c = uint32_t(oleColor);
-    if (c & 0x80000000u) c = user::GetSysColor(int(c & 0xFF));
+    const COLORREF c = user::TranslateOleColor(oleColor);
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
@@ -164,7 +163,7 @@ void Label::SetCaption(const std::string& caption) {
 
 void Label::Paint(PaintContext& context) {
     display::Rect r = PixelRect();
-    if (backStyle_ == 1) paint::Fill(context, r, paint::OleToRgb(backColor_));
+    if (backStyle_ == rt::kBackStyleOpaque) paint::Fill(context, r, paint::OleToRgb(backColor_));
     int x = r.x;
     if (alignment_ == 1) x = r.x + r.w - text_.width;
     if (alignment_ == 2) x = r.x + (r.w - text_.width) / 2;
@@ -183,9 +182,9 @@ void TextBox::SetText(const std::string& text) {
 
 void TextBox::Paint(PaintContext& context) {
     display::Rect r = PixelRect();
-    paint::Fill(context, r, paint::OleToRgb(int32_t(0x80000005)));
+    paint::Fill(context, r, paint::OleToRgb(user::kOleWindow));
     if (borderStyle_ == 1) {
-        uint32_t frame = paint::OleToRgb(int32_t(0x80000006));
+        uint32_t frame = paint::OleToRgb(user::kOleWindowFrame);
         paint::Fill(context, {r.x, r.y, r.w, 1}, frame);
         paint::Fill(context, {r.x, r.y + r.h - 1, r.w, 1}, frame);
         paint::Fill(context, {r.x, r.y, 1, r.h}, frame);
@@ -195,7 +194,7 @@ void TextBox::Paint(PaintContext& context) {
         rendered_ = display::RenderText(paint::ToFontSpec(FontDesign{}), text_);
         renderedText_ = text_;
     }
-    paint::BlendText(context, r, rendered_, r.x + 1, r.y + 1, paint::OleToRgb(int32_t(0x80000008)));
+    paint::BlendText(context, r, rendered_, r.x + 1, r.y + 1, paint::OleToRgb(user::kOleWindowText));
 }
 
 void TextBox::KeyDown(int16_t keyCode, int16_t shift) {

@@ -52,7 +52,8 @@ Control* Form::Find(const std::string& name) const {
 
 template <typename T> T& Form::Named(const std::string& name, ControlKind kind) const {
     Control* c = Find(name);
-    if (!c || c->Kind() != kind) throw rt::RuntimeError(730, name_, "Control '" + name + "' not found");
+    if (!c || c->Kind() != kind)
+        throw rt::RuntimeError(rt::kErrControlNotFound, name_, "Control '" + name + "' not found");
     return static_cast<T&>(*c);
 }
 

@@ -31,6 +31,7 @@
 #include "platform/ole/picture.h"
 #include "platform/runtime/property_bag.h"
 #include "platform/runtime/usercontrol_host.h"
+#include "platform/user/user.h"
 
 namespace forms {
 
@@ -83,10 +84,10 @@ struct ControlDesign {
     bool enabled = true;
     // Label.
     std::string caption;
-    int16_t alignment = 0;                    // 0 left, 1 right, 2 centred
-    int16_t backStyle = 1;                    // 0 transparent, 1 opaque
-    int32_t backColor = int32_t(0x8000000F);  // OLE colours
-    int32_t foreColor = int32_t(0x80000012);
+    int16_t alignment = 0;  // 0 left, 1 right, 2 centred
+    int16_t backStyle = rt::kBackStyleOpaque;
+    int32_t backColor = user::kOleButtonFace;  // OLE colours
+    int32_t foreColor = user::kOleButtonText;
     FontDesign font;
     // Text box.
     std::string text;
@@ -107,7 +108,7 @@ struct FormDesign {
     bool showInTaskbar = true;
     int16_t startUpPosition = 3;
     float left = 0, top = 0, width = 0, height = 0;  // twips, as designed
-    int32_t backColor = int32_t(0x8000000F);
+    int32_t backColor = user::kOleButtonFace;
     std::vector<ControlDesign> controls;
 };
 
@@ -334,8 +335,9 @@ private:
     std::vector<uint32_t> scratch_;       // drawing surface while the control is not wholly on the buffer
     const uint32_t* dcBuffer_ = nullptr;  // the back buffer the DC was made on
     bool dcOnScratch_ = false;
-    int16_t scaleMode_ = 1, drawStyle_ = 0, backStyle_ = 0, mousePointer_ = 0;
-    int32_t foreColor_ = 0, backColor_ = int32_t(0x8000000F);
+    int16_t scaleMode_ = rt::kUnitTwips, drawStyle_ = 0, backStyle_ = rt::kBackStyleTransparent,
+            mousePointer_ = rt::kPointerDefault;
+    int32_t foreColor_ = 0, backColor_ = user::kOleButtonFace;
     rt::Bool16 enabled_{true};
     rt::ObjectRef mouseIcon_;
     bool terminated_ = false;

@@ -124,7 +124,7 @@ void UserControlSite::Paint(PaintContext& context) {
     const display::Rect r = PixelRect();
     const display::Rect shown = display::Intersect(r, context.clip);
     // Under a control that covers its area the background would be drawn over at once.
-    if (backStyle_ == 1 && !coversOpaquely_) paint::Fill(context, r, paint::OleToRgb(backColor_));
+    if (backStyle_ == rt::kBackStyleOpaque && !coversOpaquely_) paint::Fill(context, r, paint::OleToRgb(backColor_));
     // The DC is clipped to the part being drawn, in the control's own coordinates, and
     // learns whether the paint covers it.
     const HDC dc = hDC();
@@ -148,13 +148,12 @@ void UserControlSite::Paint(PaintContext& context) {
 }
 
 void UserControlSite::SetBackColor(int32_t oleColor) {
-    if ((uint32_t(oleColor) & 0x80000000u) && (uint32_t(oleColor) & 0x7FFFFF00u))
-        rt::RaiseInvalidPropertyValue("BackColor");
+    if (user::IsOleSysColor(oleColor) && (uint32_t(oleColor) & 0x7FFFFF00u)) rt::RaiseInvalidPropertyValue("BackColor");
     backColor_ = oleColor;
 }
 
 void UserControlSite::SetBackStyle(int16_t style) {
-    if (style != 0 && style != 1) rt::RaiseInvalidPropertyValue("BackStyle");
+    if (style != rt::kBackStyleTransparent && style != rt::kBackStyleOpaque) rt::RaiseInvalidPropertyValue("BackStyle");
     backStyle_ = style;
 }
 

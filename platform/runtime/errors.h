@@ -19,9 +19,11 @@ enum ErrorNumber : int32_t {
     kErrTypeMismatch = 13,
     kErrEndOfFile = 53,
     kErrInvalidPropertyValue = 380,
+    kErrClientSiteNotAvailable = 398,
     kErrNoSuchMember = 438,
     kErrNotSupported = 445,
     kErrWrongArguments = 450,
+    kErrControlNotFound = 730,
     kErrHost = 50000,  // a failing host member; the test host raises it on request
 };
 

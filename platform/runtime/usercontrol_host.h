@@ -24,6 +24,15 @@ enum ScaleUnit : int16_t {
     kUnitContainerSize = 10,
 };
 
+// Back styles of SetBackStyle, and of a control's own BackStyle.
+enum BackStyleCode : int16_t {
+    kBackStyleTransparent = 0,
+    kBackStyleOpaque = 1,
+};
+inline constexpr int16_t kDrawStyleDot = 2;    // SetDrawStyle: dotted lines
+inline constexpr int16_t kHitResultHit = 3;    // UserControl_HitTest: the point hits the control
+inline constexpr int16_t kPointerDefault = 0;  // SetMousePointer: the container's own pointer
+
 // Asynchronous reads. The one read type: the download arrives as a byte array. The one
 // option: when the read fails, the copy kept from an earlier download of the same location
 // is delivered instead.
@@ -72,7 +81,7 @@ public:
     virtual void SetForeColor(int32_t oleColor) = 0;
     virtual int32_t BackColor() = 0;
     virtual void SetBackColor(int32_t oleColor) = 0;
-    virtual void SetBackStyle(int16_t style) = 0;  // 1 = opaque
+    virtual void SetBackStyle(int16_t style) = 0;  // a BackStyleCode
 
     // Windows: the control's own window (0 when it has none) and the window that the
     // control's timers are bound to, a real window that outlives them.

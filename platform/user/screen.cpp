@@ -67,6 +67,10 @@ COLORREF GetSysColor(int index) {
     return index >= 0 && index < int(kSysColors.size()) ? kSysColors[std::size_t(index)] : 0;
 }
 
+COLORREF TranslateOleColor(int32_t oleColor) {
+    return IsOleSysColor(oleColor) ? GetSysColor(int(uint32_t(oleColor) & 0xFF)) : COLORREF(oleColor);
+}
+
 int ShowCursor(bool show) { return gCursorCount += show ? 1 : -1; }
 int CursorDisplayCount() { return gCursorCount; }
 

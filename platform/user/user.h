@@ -19,8 +19,31 @@ HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 bool FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 bool SetRect(RECT* rect, int left, int top, int right, int bottom);
-// The standard table of system colours, as 0x00BBGGRR; index 15 is the button face.
+// The system colours that the run time and the control name, by index into the standard
+// table.
+enum SysColorIndex : int {
+    COLOR_WINDOW = 5,
+    COLOR_WINDOWFRAME = 6,
+    COLOR_WINDOWTEXT = 8,
+    COLOR_BTNFACE = 15,
+    COLOR_BTNTEXT = 18,
+};
+// The standard table of system colours, as 0x00BBGGRR; 0 for an index outside it.
 COLORREF GetSysColor(int index);
+
+// OLE colours: 0x00BBGGRR, or, with the top bit set, the system colour whose index is the
+// low byte. Properties store colours this way.
+inline constexpr uint32_t kOleSysColorFlag = 0x80000000u;
+constexpr int32_t OleSysColor(SysColorIndex index) { return int32_t(kOleSysColorFlag | uint32_t(index)); }
+inline constexpr int32_t kOleWindow = OleSysColor(COLOR_WINDOW);
+inline constexpr int32_t kOleWindowFrame = OleSysColor(COLOR_WINDOWFRAME);
+inline constexpr int32_t kOleWindowText = OleSysColor(COLOR_WINDOWTEXT);
+inline constexpr int32_t kOleButtonFace = OleSysColor(COLOR_BTNFACE);
+inline constexpr int32_t kOleButtonText = OleSysColor(COLOR_BTNTEXT);
+// True for an OLE colour that names a system colour.
+constexpr bool IsOleSysColor(int32_t oleColor) { return (uint32_t(oleColor) & kOleSysColorFlag) != 0; }
+// The colour an OLE colour stands for, as 0x00BBGGRR.
+COLORREF TranslateOleColor(int32_t oleColor);
 
 // The cursor's display count: the cursor shows while it is 0 or more. Returns the new count.
 int ShowCursor(bool show);

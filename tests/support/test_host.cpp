@@ -202,7 +202,7 @@ void TestHost::SetMousePointer(int16_t pointer) {
 }
 
 rt::Bool16 TestHost::AmbientUserMode() {
-    if (ambientFails) throw rt::RuntimeError(398, "TestHost", "Client site not available");
+    if (ambientFails) throw rt::RuntimeError(rt::kErrClientSiteNotAvailable, "TestHost", "Client site not available");
     return userMode;
 }
 
