@@ -17,6 +17,7 @@
 #include <map>
 #include <vector>
 
+#include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/timers.h"
@@ -320,13 +321,12 @@ void ucAniGIF::FreeCallbackThunk() {
 void ucAniGIF::AnimationTimerProcEntry(ucAniGIF* self, uintptr_t hwnd, uintptr_t uMsg, uintptr_t idEvent,
                                        uintptr_t dwTime, int32_t* result) {
     // The caller is machine code: nothing may be thrown past this point.
-    try {
+    *result = 0;
+    TrapEverything([&] {
         ReleaseRetiredBlocks();
         TickThroughBlock busy(self->ThunkMemory);
         *result = self->AnimationTimerProc(HWND(hwnd), uint32_t(uMsg), idEvent, uint32_t(dwTime));
-    } catch (...) {
-        *result = 0;
-    }
+    });
 }
 
 }  // namespace anigif

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
 
+#include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
@@ -100,6 +100,19 @@ FrameScan ScanFrames(const rt::Array<FrameRecord>& frames, const rt::Array<Image
     }
     return s;
 }
+
+// Sets StretchMode for one layout step and puts the stored mode back on every way out.
+class StretchModeScope {
+public:
+    StretchModeScope(int32_t& mode, int32_t during) : mode_(mode), saved_(mode) { mode_ = during; }
+    ~StretchModeScope() { mode_ = saved_; }
+    StretchModeScope(const StretchModeScope&) = delete;
+    StretchModeScope& operator=(const StretchModeScope&) = delete;
+
+private:
+    int32_t& mode_;
+    int32_t saved_;
+};
 
 }  // namespace
 
@@ -229,15 +242,10 @@ struct FrameStripBuilder {
         if (!c.IsUserMode()) {
             // The control takes the overall size once; the stored mode stays for later
             // resizes by the designer.
-            const int32_t saved = c.StretchMode;
-            c.StretchMode = kStretchImageSize;
-            try {
+            {
+                StretchModeScope imageSize(c.StretchMode, kStretchImageSize);
                 c.UserControl_Resize();
-            } catch (...) {
-                c.StretchMode = saved;
-                throw;
             }
-            c.StretchMode = saved;
             return Finish();
         }
         c.UserControl_Resize();  // frame 1 shows at once
@@ -270,25 +278,11 @@ struct FrameStripBuilder {
     }
 };
 
-namespace {
-
-// Runs one pass; an error ends it and makes its result False.
-template <typename Pass> Bool16 Trapped(Pass&& pass) {
-    try {
-        return pass();
-    } catch (const rt::RuntimeError&) {
-        return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-}  // namespace
-
 Bool16 ucAniGIF::BuildFrameStrip(Bool16& FirstPass) {
     FrameStripBuilder builder{*this};
-    if (!FirstPass) return Trapped([&] { return builder.LaterPass(); });
-    const Bool16 built = Trapped([&] { return builder.FirstPass(FirstPass); });
+    // An error ends a pass and makes its result False.
+    if (!FirstPass) return TrapErrors([&] { return builder.LaterPass(); }).value_or(false);
+    const Bool16 built = TrapErrors([&] { return builder.FirstPass(FirstPass); }).value_or(false);
     // The load drops the strip of a failed first pass, and with it the flipped frame 1 that
     // the mark stands for.
     if (!built) Mirrored &= ~kFrameOneMark;

@@ -3,8 +3,8 @@
 // control should have; a wanted size that differs from the present one resizes the control
 // through its host.
 #include <cmath>
-#include <exception>
 
+#include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 
 namespace anigif {
@@ -26,12 +26,11 @@ struct ResizeMark {
 // unrounded. Either write may fail without stopping the other, and no error is left over.
 void WriteExtenderSize(rt::UserControlHost& host, int32_t widthPx, int32_t heightPx) {
     const auto write = [&](const char* name, bool horizontal, int32_t pixels) {
-        try {
+        TrapErrors([&] {
             const float units = horizontal ? host.ScaleX(float(pixels), rt::kUnitPixels, rt::kUnitContainerSize)
                                            : host.ScaleY(float(pixels), rt::kUnitPixels, rt::kUnitContainerSize);
             host.SetExtenderProperty(name, rt::Variant(units));
-        } catch (const std::exception&) {
-        }
+        });
     };
     write("Width", true, widthPx);
     write("Height", false, heightPx);

@@ -1,4 +1,5 @@
 // Construction and the run-mode query.
+#include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 #include "platform/user/user.h"
 
@@ -20,11 +21,7 @@ void ucAniGIF::UserControl_Initialize() {
 Bool16 ucAniGIF::IsUserMode() {
     // A host that cannot answer (none yet, or one tearing the control down) counts as a
     // design environment.
-    try {
-        return UserControl.AmbientUserMode();
-    } catch (...) {
-        return false;
-    }
+    return TrapEverything([&] { return UserControl.AmbientUserMode(); }).value_or(false);
 }
 
 }  // namespace anigif

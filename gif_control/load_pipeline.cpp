@@ -3,8 +3,8 @@
 // control to the empty state and is also the first step of termination.
 #include <algorithm>
 #include <cstring>
-#include <exception>
 
+#include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
@@ -12,15 +12,6 @@
 namespace anigif {
 
 namespace {
-
-// Runs one step of the reset; whatever it raises is dropped, so that every later step runs.
-template <typename Step> void IgnoringErrors(Step&& step) noexcept {
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    } catch (const std::exception&) {
-    }
-}
 
 // Selects the bitmap the DC held before back into it and deletes what that selection gives
 // back, the DIB section. Returns the DIB when the selection failed: a bitmap can only be
@@ -47,7 +38,7 @@ int32_t ucAniGIF::LoadGIFFromBuffer() {
     ClearGIF();
     Header = GifHeader{};
     int32_t count = 0;
-    try {
+    TrapErrors([&] {
         if (GetArrayPointer(GIFBuffer.VariableAddress()) != 0) {
             Pow2.ReDim(0, 8);
             Pow2(0) = 1;
@@ -66,36 +57,34 @@ int32_t ucAniGIF::LoadGIFFromBuffer() {
                 }
             }
         }
-    } catch (const rt::RuntimeError&) {
-    } catch (const std::exception&) {
-    }
+    });
     if (count != 0) return count;
 
     GIFBuffer.Erase();
     ClearGIF();
     // Draws no frame (CurrentFrame is 0), but still asks the host for its DC and, in a design
     // environment, its size for the outline: a failure there stays in the load as well.
-    IgnoringErrors([&] { UserControl.Refresh(); });
+    TrapErrors([&] { UserControl.Refresh(); });
     return 0;
 }
 
 void ucAniGIF::ClearGIF() {
-    // The stop comes first and does not depend on the run mode: no timer may outlive the
-    // thunk released at the end.
-    IgnoringErrors([&] { SetAnimationTimer(false, false); });
-    IgnoringErrors([&] { Frames.Erase(); });
+    // Each step may fail without stopping the later ones. The stop comes first and does not
+    // depend on the run mode: no timer may outlive the thunk released at the end.
+    TrapErrors([&] { SetAnimationTimer(false, false); });
+    TrapErrors([&] { Frames.Erase(); });
     Action = kActionStop;
     CurrentFrame = 0;
     ParseCursor = 0;
     CallbackAddress = 0;
-    IgnoringErrors([&] { DeleteDcThen(IndexedDC, SelectBackAndDelete(IndexedDC, IndexedDIB, IndexedOldBitmap)); });
-    IgnoringErrors([&] {
+    TrapErrors([&] { DeleteDcThen(IndexedDC, SelectBackAndDelete(IndexedDC, IndexedDIB, IndexedOldBitmap)); });
+    TrapErrors([&] {
         const HBITMAP orphan = SelectBackAndDelete(CanvasDC, CanvasDIB, CanvasOldBitmap);
         if (MaskDIB != 0) gdi::DeleteObject(MaskDIB);  // never left selected
         MaskDIB = 0;
         DeleteDcThen(CanvasDC, orphan);
     });
-    IgnoringErrors([&] {
+    TrapErrors([&] {
         ColorTables.Erase();
         Cached.ColorTables.Erase();
         MaskPalette.Erase();
@@ -105,7 +94,7 @@ void ucAniGIF::ClearGIF() {
     ColorTableCount = 0;
     LoadedTableSlot = 0;  // until the next build sets -1
     Cached.ColorTableCount = 0;
-    IgnoringErrors([&] { FreeCallbackThunk(); });
+    TrapErrors([&] { FreeCallbackThunk(); });
 }
 
 void ucAniGIF::CopyToGIFBuffer(const rt::ByteArray& SourceBytes, int32_t SourceIndex) {
@@ -130,7 +119,7 @@ void ucAniGIF::UserControl_Terminate() {
     // The host may no longer answer the run-mode query here; the stop inside ClearGIF does
     // not ask it, so the timer is killed before the thunk's memory goes.
     ClearGIF();
-    IgnoringErrors([&] { FreeCallbackThunk(); });
+    TrapErrors([&] { FreeCallbackThunk(); });
 }
 
 }  // namespace anigif

@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
+#include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 
 namespace anigif {
@@ -210,11 +212,10 @@ int32_t ucAniGIF::ParseGIF() {
     ImageBlocks.ReDim(1, kInitialImageBlocks);
     ParseCursor = 1;
     GifStreamParser parser(*this);
-    try {
-        if (!parser.ParseHeader() || !parser.ParseBlocks()) return 0;
-    } catch (const rt::RuntimeError&) {
-        // The data ended (or could not be held): what was completed stands.
-    }
+    // Not a GIF's signature, or an image that spoils the whole file: nothing counts. Data that
+    // ended (or could not be held) keeps what was completed.
+    const std::optional<bool> usable = TrapRuntimeErrors([&] { return parser.ParseHeader() && parser.ParseBlocks(); });
+    if (usable.has_value() && !*usable) return 0;
     return parser.frameCount;
 }
 

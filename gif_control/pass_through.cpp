@@ -7,20 +7,13 @@
 // current value repeats the repaint and the notice.
 #include <cmath>
 
+#include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 #include "platform/ole/picture.h"
 
 namespace anigif {
 
 namespace {
-
-// Runs one step of a write whose host errors are ignored: a failure ends only that step.
-template <typename Step> void IgnoringHostErrors(Step&& step) {
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
 
 // Mouse positions leave the control in the container's position units, whole units only
 // (floored, so a point left of a unit's edge never rounds into it).
@@ -55,23 +48,23 @@ rt::ObjectRef ucAniGIF::get_MouseIcon() { return UserControl.MouseIcon(); }
 void ucAniGIF::put_MouseIcon(rt::ObjectRef& MousePic) { putref_MouseIcon(MousePic); }
 
 void ucAniGIF::putref_MouseIcon(rt::ObjectRef& MousePic) {
-    IgnoringHostErrors([&] {
+    TrapRuntimeErrors([&] {
         // Only a picture can be a cursor; anything else leaves the host's icon alone.
         auto picture = std::dynamic_pointer_cast<ole::IPicture>(MousePic);
         if (MousePic && !picture) rt::RaiseTypeMismatch();
         UserControl.SetMouseIcon(picture);
     });
     // Without an icon a custom pointer would show nothing: fall back to the default pointer.
-    if (!MousePic) IgnoringHostErrors([&] { UserControl.SetMousePointer(rt::kPointerDefault); });
-    IgnoringHostErrors([&] { UserControl.PropertyChanged("MouseIcon"); });
+    if (!MousePic) TrapRuntimeErrors([&] { UserControl.SetMousePointer(rt::kPointerDefault); });
+    TrapRuntimeErrors([&] { UserControl.PropertyChanged("MouseIcon"); });
 }
 
 int32_t ucAniGIF::get_MousePointer() { return UserControl.MousePointer(); }
 
 void ucAniGIF::put_MousePointer(int32_t& Pointer) {
     // A value outside 16 bits fails its conversion, and the host is not asked.
-    IgnoringHostErrors([&] { UserControl.SetMousePointer(rt::CInt16(Pointer)); });
-    IgnoringHostErrors([&] { UserControl.PropertyChanged("MousePointer"); });
+    TrapRuntimeErrors([&] { UserControl.SetMousePointer(rt::CInt16(Pointer)); });
+    TrapRuntimeErrors([&] { UserControl.PropertyChanged("MousePointer"); });
 }
 
 // Reading OffsetX repaints and writing it does not; OffsetY is the other way round. Both
@@ -98,16 +91,13 @@ void ucAniGIF::put_OffsetY(int32_t& NewOffset) {
 int32_t ucAniGIF::get_BackColor() { return UserControl.BackColor(); }
 
 void ucAniGIF::put_BackColor(int32_t Color) {
-    try {
-        UserControl.SetBackColor(Color);
-    } catch (const rt::RuntimeError&) {
-        return;  // a refused colour changes nothing the host would need to hear of
-    }
+    // A refused colour changes nothing the host would need to hear of.
+    if (!TrapRuntimeErrors([&] { UserControl.SetBackColor(Color); })) return;
     // The colour shows only where a background is drawn: an opaque style or a window.
-    IgnoringHostErrors([&] {
+    TrapRuntimeErrors([&] {
         if (!IsUserMode() && (BackStyle == kBackStyleOpaque || IsWindowed)) UserControl.Refresh();
     });
-    IgnoringHostErrors([&] { UserControl.PropertyChanged("BackColor"); });
+    TrapRuntimeErrors([&] { UserControl.PropertyChanged("BackColor"); });
 }
 
 int32_t ucAniGIF::get_BackStyle() { return BackStyle; }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 #include "platform/user/timers.h"
 
@@ -117,10 +118,7 @@ int32_t ucAniGIF::AnimationTimerProc(HWND hwnd, uint32_t, uintptr_t idEvent, uin
         }
     }
     // A repaint the host cannot make has nobody to report to; the animation goes on.
-    try {
-        UserControl.Refresh();
-    } catch (...) {
-    }
+    TrapEverything([&] { UserControl.Refresh(); });
     RaiseFrameChanged(prev, true);
     if (stopped) {
         RaiseLoopsEnded();

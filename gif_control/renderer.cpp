@@ -16,6 +16,7 @@
 #include <array>
 #include <cstring>
 
+#include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
@@ -263,13 +264,14 @@ Bool16 ucAniGIF::PaintFrame(int32_t FrameIndex, HDC hDC) {
     if (Header.GifHeight < 0) return true;
     const FrameRecord f = Frames(FrameIndex);
     const Bool16 scaled = Header.ScaleFactorX != 1.0f || Header.ScaleFactorY != 1.0f;
-    try {
+    // Offsets so large that a position leaves the 32-bit range: nothing more is drawn.
+    TrapError(rt::kErrOverflow, [&] {
         if (CanvasDIB == 0) {
             const double sx = Header.ScaleFactorX, sy = Header.ScaleFactorY;
             BlitFrame(FrameIndex, hDC, scaled,
                       {Nearest(sx * rt::Add32(OffsetX, f.Left)), Nearest(sy * rt::Add32(OffsetY, f.Top)),
                        Nearest(sx * f.Width), Nearest(sy * f.Height)});
-            return true;
+            return;
         }
         std::vector<uint8_t> maskSave, imageSave;
         UpdateCanvas(FrameIndex, false, maskSave, imageSave);
@@ -277,10 +279,7 @@ Bool16 ucAniGIF::PaintFrame(int32_t FrameIndex, HDC hDC) {
         BlitFrame(-FrameIndex, hDC, scaled,
                   {OffsetX, OffsetY, Nearest(UserControl.ScaleWidth()), Nearest(UserControl.ScaleHeight())});
         if (f.Disposal == 2 || f.Disposal == 3) UpdateCanvas(FrameIndex, true, maskSave, imageSave);
-    } catch (const rt::RuntimeError& e) {
-        // Offsets so large that a position leaves the 32-bit range: nothing more is drawn.
-        if (e.number() != rt::kErrOverflow) throw;
-    }
+    });
     return true;
 }
 
