@@ -22,7 +22,7 @@ forms::ControlDesign ClockLabel(const char* name, float left, int tabIndex) {
     c.name = name;
     c.left = left, c.top = 5520, c.width = 2300, c.height = 500;
     c.alignment = 2;
-    c.backStyle = 0;
+    c.backStyle = rt::kBackStyleTransparent;
     c.backColor = 0x0080FF80;
     c.font = {"Arial", 20.4f, 700, 178, false, false, false};
     c.tabIndex = tabIndex;

@@ -14,11 +14,19 @@
 #include "platform/runtime/errors.h"
 #include "platform/user/timers.h"
 #include "support/gif_writer.h"
+#include "support/raised.h"
 #include "support/testable_control.h"
 
 namespace {
 
+using anigif::kActionPause;
+using anigif::kActionPlay;
+using anigif::kActionRestart;
+using anigif::kActionStop;
+using anigif::kBuildDeferred;
+using anigif::kDelayNoAutoPlay;
 using testing_support::Bytes;
+using testing_support::ErrorOf;
 using testing_support::GifWriter;
 using testing_support::Grey;
 using testing_support::HostedControl;
@@ -81,20 +89,21 @@ int32_t FrameCount(TestableAniGIF& c) { return c.Frames.HasStorage() ? c.Frames.
 // Timers this control's state should have armed: one while playing or while a deferred
 // build is pending, none otherwise.
 std::size_t TimersExpected(TestableAniGIF& c) {
-    return c.Action == 1 || (c.CurrentFrame != 0 && c.TimerID == c.DeferredTimerId()) ? 1 : 0;
+    return c.Action == kActionPlay || (c.CurrentFrame != 0 && c.TimerID == c.DeferredTimerId()) ? 1 : 0;
 }
 
 // The state invariants; `where` names the step for the failure message.
 void CheckState(TestableAniGIF& c, const std::string& where) {
-    ASSERT_TRUE(c.Action == 0 || c.Action == 1 || c.Action == 2) << where << ": Action " << c.Action;
+    ASSERT_TRUE(c.Action == kActionStop || c.Action == kActionPlay || c.Action == kActionPause)
+        << where << ": Action " << c.Action;
     if (c.CurrentFrame == 0) {
-        ASSERT_EQ(c.Action, 0) << where;
+        ASSERT_EQ(c.Action, kActionStop) << where;
         ASSERT_EQ(c.TimerID, 0) << where;
         return;
     }
     ASSERT_GE(c.CurrentFrame, 1) << where;
     ASSERT_LE(c.CurrentFrame, FrameCount(c)) << where;
-    if (c.Action == 1) {
+    if (c.Action == kActionPlay) {
         ASSERT_EQ(c.TimerID, c.FrameTimerId()) << where;
     }
     // Frames still to build wait for the deferred-build timer, never for nothing.
@@ -120,11 +129,7 @@ public:
         const int kind = Pick(0, 21);
         std::string name = "step " + std::to_string(kind);
         const bool bigLoopsBefore = BigLoops();
-        try {
-            Run(kind, name);
-        } catch (const rt::RuntimeError& e) {
-            ExpectOnlyOverflowOfBigLoops(e, bigLoopsBefore, name);
-        }
+        ExpectOnlyOverflowOfBigLoops(ErrorOf([&] { Run(kind, name); }), bigLoopsBefore, name);
         return name;
     }
 
@@ -135,9 +140,9 @@ private:
     // restart (also those inside Stretch and Mirrored) report overflow. Nothing else may
     // raise.
     bool BigLoops() const { return c_.Header.Loops > 32767; }
-    void ExpectOnlyOverflowOfBigLoops(const rt::RuntimeError& e, bool bigLoopsBefore, const std::string& name) {
-        if (e.number() == 6 && (bigLoopsBefore || BigLoops())) return;
-        ADD_FAILURE() << name << " raised " << e.number() << " " << e.description();
+    void ExpectOnlyOverflowOfBigLoops(int32_t error, bool bigLoopsBefore, const std::string& name) {
+        if (error == 0 || (error == rt::kErrOverflow && (bigLoopsBefore || BigLoops()))) return;
+        ADD_FAILURE() << name << " raised error " << error;
     }
 
     int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
@@ -217,16 +222,15 @@ private:
         ++depth_;
         std::string name = "in handler";
         const bool bigLoopsBefore = BigLoops();
-        try {
+        const int32_t error = ErrorOf([&] {
             const int kind = Pick(0, 4);
             if (kind == 0) {
                 LoadFixture(name);
             } else {
                 Run(kind == 1 ? Pick(2, 13) : 2, name);
             }
-        } catch (const rt::RuntimeError& e) {
-            ExpectOnlyOverflowOfBigLoops(e, bigLoopsBefore, name);
-        }
+        });
+        ExpectOnlyOverflowOfBigLoops(error, bigLoopsBefore, name);
         --depth_;
     }
 
@@ -248,7 +252,7 @@ protected:
 TEST_F(CallSequence, ARestartWhoseHandlerReloadsLeavesOnlyTheDeferredBuildArmed) {
     HostedControl hosted;
     TestableAniGIF& c = *hosted.control;
-    int32_t mode = 2;  // built in the background, not started
+    int32_t mode = kDelayNoAutoPlay;  // built in the background, not started
     c.put_DelayAnimation(mode);
     ASSERT_EQ(hosted.Load(RestorePrevious()), 3);
     user::AdvanceClock(100);
@@ -257,18 +261,18 @@ TEST_F(CallSequence, ARestartWhoseHandlerReloadsLeavesOnlyTheDeferredBuildArmed)
     hosted.host.onEvent = [&](int32_t number, std::span<rt::EventArg>) {
         if (number != anigif::kEventFrameChanged || reloaded) return;
         reloaded = true;
-        int32_t deferred = 1;
+        int32_t deferred = kBuildDeferred;
         c.put_DelayAnimation(deferred);
         hosted.Load(DisposalMix());
     };
-    int32_t restart = 4;
+    int32_t restart = kActionRestart;
     c.put_Action(restart);
     hosted.host.onEvent = nullptr;
     ASSERT_TRUE(reloaded);
     EXPECT_EQ(c.TimerID, c.DeferredTimerId());
     EXPECT_EQ(user::ArmedTimerCount(), 1u);
     user::AdvanceClock(100);  // the build finishes and starts playing
-    EXPECT_EQ(c.get_Action(), 1);
+    EXPECT_EQ(c.get_Action(), kActionPlay);
     EXPECT_EQ(user::ArmedTimerCount(), 1u);
     c.UserControl_Terminate();
     EXPECT_EQ(user::ArmedTimerCount(), 0u);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/user/user.h"
+#include "support/raised.h"
 #include "support/testable_control.h"
 
 namespace {
@@ -14,23 +16,24 @@ namespace {
 using anigif::AccessorKind;
 using anigif::ParamMode;
 using anigif::ucAniGIF;
+using testing_support::ErrorOf;
 using testing_support::HostedControl;
 
 TEST(ClassTest, NewInstanceHasTheDefaults) {
     HostedControl hosted;
     auto& c = *hosted.control;
     EXPECT_EQ(c.CurrentFrame, 0);
-    EXPECT_EQ(c.MinFrameDelay, 50);
-    EXPECT_EQ(c.StretchMode, 1);
-    EXPECT_EQ(c.DelayAnimation, 1);
+    EXPECT_EQ(c.MinFrameDelay, anigif::kDefaultMinFrameDelay);
+    EXPECT_EQ(c.StretchMode, anigif::kDefaultStretch);
+    EXPECT_EQ(c.DelayAnimation, anigif::kDefaultDelayAnimation);
     EXPECT_EQ(c.Header.Loops, 0);
     EXPECT_EQ(c.LoopsRemaining, 0);
-    EXPECT_EQ(c.Action, 0);
+    EXPECT_EQ(c.Action, anigif::kActionStop);
     EXPECT_EQ(c.TimerID, 0);
     EXPECT_FALSE(c.Frames.HasStorage());
-    EXPECT_EQ(hosted.host.scaleMode, 3);
-    EXPECT_EQ(hosted.host.drawStyle, 2);
-    EXPECT_EQ(uint32_t(hosted.host.foreColor), 0x80000006u);
+    EXPECT_EQ(hosted.host.scaleMode, rt::kUnitPixels);
+    EXPECT_EQ(hosted.host.drawStyle, rt::kDrawStyleDot);
+    EXPECT_EQ(hosted.host.foreColor, user::kOleWindowFrame);
 }
 
 TEST(ClassTest, IsUserModeFollowsTheAmbientAndIsFalseWhenTheQueryFails) {
@@ -213,29 +216,28 @@ TEST(ClassTest, MethodTableEndsWithTheTimerProcedureThenANullSlot) {
         EXPECT_STREQ(table[i].name, ucAniGIF::Members()[i].name);
 }
 
-// A read accessor reached by its dispatch id either answers the new instance's value or,
-// while its concern is not built, raises error 445 naming that very member.
+// A read accessor reached by its dispatch id answers the new instance's value.
 TEST(ClassTest, InvokeByDispatchIdReachesTheMember) {
     const struct {
         int32_t dispId;
         const char* name;
         rt::Variant want;
     } cases[] = {
-        {0x68030012, "CurrentFrame", int32_t(0)},   {0x6803000C, "MinFrameDelay", int32_t(50)},
-        {0x6803000D, "Stretch", int32_t(1)},        {0x68030011, "AutoSize", rt::kFalse},
-        {0x68030007, "DelayAnimation", int32_t(1)}, {0x6803000B, "Loops", int32_t(0)},
-        {0x6803000A, "LoopsRemaining", int32_t(0)}, {0x68030010, "FrameCount", int32_t(0)},
-        {0x68030008, "Action", int32_t(0)},         {0x68030000, "SteppedDelay", int32_t(0)},
+        {0x68030012, "CurrentFrame", int32_t(0)},
+        {0x6803000C, "MinFrameDelay", anigif::kDefaultMinFrameDelay},
+        {0x6803000D, "Stretch", anigif::kDefaultStretch},
+        {0x68030011, "AutoSize", rt::kFalse},
+        {0x68030007, "DelayAnimation", anigif::kDefaultDelayAnimation},
+        {0x6803000B, "Loops", int32_t(0)},
+        {0x6803000A, "LoopsRemaining", int32_t(0)},
+        {0x68030010, "FrameCount", int32_t(0)},
+        {0x68030008, "Action", int32_t(anigif::kActionStop)},
+        {0x68030000, "SteppedDelay", int32_t(0)},
     };
     HostedControl hosted;
     for (const auto& c : cases) {
-        try {
-            rt::Variant got = hosted.control->Invoke(c.dispId, AccessorKind::Read, {});
-            EXPECT_TRUE(rt::VariantEquals(got, c.want)) << c.name;
-        } catch (const rt::RuntimeError& e) {
-            EXPECT_EQ(e.number(), 445) << c.name << ": " << e.description();
-            EXPECT_NE(e.description().find(c.name), std::string::npos) << e.description();
-        }
+        const rt::Variant got = hosted.control->Invoke(c.dispId, AccessorKind::Read, {});
+        EXPECT_TRUE(rt::VariantEquals(got, c.want)) << c.name;
     }
 }
 
@@ -247,18 +249,13 @@ TEST(ClassTest, InvokeRefusesUnknownMembersAndWrongArgumentCounts) {
         std::size_t args;
         int32_t error;
     } cases[] = {
-        {0x12345, AccessorKind::Read, 0, 438},
-        {0x68030012, AccessorKind::Write, 1, 438},  // CurrentFrame is read-only
-        {0x6803000F, AccessorKind::Read, 1, 450},
+        {0x12345, AccessorKind::Read, 0, rt::kErrNoSuchMember},
+        {0x68030012, AccessorKind::Write, 1, rt::kErrNoSuchMember},  // CurrentFrame is read-only
+        {0x6803000F, AccessorKind::Read, 1, rt::kErrWrongArguments},
     };
     for (const auto& c : cases) {
         std::vector<rt::Variant> args(c.args, rt::Variant(int32_t(1)));
-        try {
-            hosted.control->Invoke(c.dispId, c.kind, args);
-            ADD_FAILURE() << std::hex << c.dispId;
-        } catch (const rt::RuntimeError& e) {
-            EXPECT_EQ(e.number(), c.error) << std::hex << c.dispId;
-        }
+        EXPECT_EQ(ErrorOf([&] { hosted.control->Invoke(c.dispId, c.kind, args); }), c.error) << std::hex << c.dispId;
     }
 }
 

@@ -11,6 +11,15 @@
 
 namespace {
 
+using anigif::kActionPause;
+using anigif::kActionPlay;
+using anigif::kActionStop;
+using anigif::kAutoSizeBit;
+using anigif::kStretchActualSize;
+using anigif::kStretchFill;
+using anigif::kStretchFit;
+using anigif::kStretchFitNoEnlarge;
+using anigif::kStretchImageSize;
 using recipes::Solid;
 using testing_support::Bytes;
 using testing_support::HostedControl;
@@ -38,15 +47,23 @@ TEST(Layout, ScaleFactorsAndWantedSizeByMode) {
         float sx, sy;
         int wantW, wantH;
     } cases[] = {
-        {1, 60, 30, 1.0f, 1.0f, 60, 30},     {1 | 8, 60, 30, 1.0f, 1.0f, 30, 30},
-        {1, 15, 30, 0.5f, 0.5f, 15, 30},     {1 | 8, 15, 30, 0.5f, 0.5f, 15, 15},
-        {3, 60, 90, 1.0f, 1.0f, 60, 90},     {3 | 8, 60, 90, 1.0f, 1.0f, 30, 30},
-        {3, 60, 15, 0.5f, 0.5f, 60, 15},     {3, 60, 30, 1.0f, 1.0f, 60, 30},
-        {2, 60, 15, 2.0f, 0.5f, 60, 15},     {2 | 8, 60, 15, 2.0f, 0.5f, 60, 15},
-        {0, 10, 50, 1.0f, 1.0f, 10, 50},     {0 | 8, 10, 50, 1.0f, 1.0f, 10, 50},
-        {4, 10, 50, 1.0f, 1.0f, 30, 30},     {4 | 8, 10, 50, 1.0f, 1.0f, 30, 30},
-        {6, 15, 30, 0.5f, 0.5f, 15, 30},     {6 | 8, 15, 30, 0.5f, 0.5f, 15, 15},
-        {1 | 8, 45, 99, 1.5f, 1.5f, 45, 45},  // 1.5 x 30 = 45 exactly
+        {kStretchFit,                          60, 30, 1.0f, 1.0f, 60, 30},
+        {kStretchFit | kAutoSizeBit,           60, 30, 1.0f, 1.0f, 30, 30},
+        {kStretchFit,                          15, 30, 0.5f, 0.5f, 15, 30},
+        {kStretchFit | kAutoSizeBit,           15, 30, 0.5f, 0.5f, 15, 15},
+        {kStretchFitNoEnlarge,                 60, 90, 1.0f, 1.0f, 60, 90},
+        {kStretchFitNoEnlarge | kAutoSizeBit,  60, 90, 1.0f, 1.0f, 30, 30},
+        {kStretchFitNoEnlarge,                 60, 15, 0.5f, 0.5f, 60, 15},
+        {kStretchFitNoEnlarge,                 60, 30, 1.0f, 1.0f, 60, 30},
+        {kStretchFill,                         60, 15, 2.0f, 0.5f, 60, 15},
+        {kStretchFill | kAutoSizeBit,          60, 15, 2.0f, 0.5f, 60, 15},
+        {kStretchActualSize,                   10, 50, 1.0f, 1.0f, 10, 50},
+        {kStretchActualSize | kAutoSizeBit,    10, 50, 1.0f, 1.0f, 10, 50},
+        {kStretchImageSize,                    10, 50, 1.0f, 1.0f, 30, 30},
+        {kStretchImageSize | kAutoSizeBit,     10, 50, 1.0f, 1.0f, 30, 30},
+        {6,                                    15, 30, 0.5f, 0.5f, 15, 30},  // no mode: as Fit
+        {6 | kAutoSizeBit,                     15, 30, 0.5f, 0.5f, 15, 15},
+        {kStretchFit | kAutoSizeBit,           45, 99, 1.5f, 1.5f, 45, 45},  // 1.5 x 30 = 45 exactly
     };
     // clang-format on
     for (const auto& tc : cases) {
@@ -58,16 +75,16 @@ TEST(Layout, ScaleFactorsAndWantedSizeByMode) {
         EXPECT_EQ(laid.control->Header.ScaleFactorY, tc.sy);
         EXPECT_EQ(laid.host.widthPx(), tc.wantW);
         EXPECT_EQ(laid.host.heightPx(), tc.wantH);
-        EXPECT_EQ(laid.control->get_Stretch(), tc.stretchMode & ~8);
+        EXPECT_EQ(laid.control->get_Stretch(), tc.stretchMode & ~kAutoSizeBit);
         EXPECT_GT(laid.control->Header.GifHeight, 0) << "the resize mark is removed";
     }
 }
 
 TEST(Layout, WantedSizeRoundsHalvesToEven) {
-    // A 5 x 10 GIF in mode 1 with AutoSize: in 25 x 100 the factor is 5 (25 x 50); in
-    // 25 x 25 it is 2.5, and 2.5 x 5 = 12.5 goes to the even 12.
+    // A 5 x 10 GIF fitted with AutoSize: in 25 x 100 the factor is 5 (25 x 50); in 25 x 25
+    // it is 2.5, and 2.5 x 5 = 12.5 goes to the even 12.
     HostedControl hosted;
-    hosted.control->StretchMode = 1 | 8;
+    hosted.control->StretchMode = kStretchFit | kAutoSizeBit;
     hosted.host.SetSizePixels(25, 100);
     ASSERT_EQ(hosted.Load(recipes::Gif({Solid(5, 10, 1)})), 1);
     EXPECT_EQ(hosted.control->Header.ScaleFactorX, 5.0f);
@@ -95,7 +112,7 @@ TEST(Layout, ContainersThatRefuseASize) {
         HostedControl hosted;
         hosted.host.acceptsSize = tc.acceptsSize;
         hosted.host.acceptsExtender = tc.acceptsExtender;
-        hosted.control->StretchMode = 1 | 8;
+        hosted.control->StretchMode = kStretchFit | kAutoSizeBit;
         hosted.host.SetSizePixels(60, 30);
         EXPECT_EQ(hosted.Load(Square30()), 1);
         EXPECT_EQ(hosted.host.widthPx(), tc.wantW);
@@ -105,7 +122,7 @@ TEST(Layout, ContainersThatRefuseASize) {
     }
     {
         SCOPED_TRACE("a failing Size reaches the caller, the mark removed");
-        Laid laid(1, 60, 45);
+        Laid laid(kStretchFit, 60, 45);
         laid.host.failing = {"Size"};
         EXPECT_THROW(laid.control->put_AutoSize(true), rt::RuntimeError);
         EXPECT_EQ(laid.control->Header.GifHeight, 30);
@@ -145,7 +162,7 @@ TEST(Layout, ResizeAsksTheHostInItsOrderAndRereadsBothSides) {
     testing_support::TestableAniGIF c(host);
     host.Attach(&c);
     c.UserControl_Initialize();
-    c.StretchMode = 1 | 8;
+    c.StretchMode = kStretchFit | kAutoSizeBit;
     const Bytes& gif = Square30();
     c.GIFBuffer.ReDim(1, int32_t(gif.size()));
     std::copy(gif.begin(), gif.end(), c.GIFBuffer.Data());
@@ -165,14 +182,14 @@ TEST(Layout, ResizeAsksTheHostInItsOrderAndRereadsBothSides) {
 }
 
 TEST(Layout, ResizeRepaintsOnlyWhenTheSizeStaysAndIgnoresNestedCalls) {
-    Laid laid(4, 30, 30);
+    Laid laid(kStretchImageSize, 30, 30);
     auto& host = laid.host;
     host.ClearLog();
     laid.control->UserControl_Resize();
     EXPECT_EQ(host.PaintCount(), 1) << "the wanted size is the present one: a repaint";
     host.ClearLog();
     host.ResizeByContainer(50, 70);
-    EXPECT_EQ(host.widthPx(), 30) << "mode 4 undoes the container's resize";
+    EXPECT_EQ(host.widthPx(), 30) << "ImageSize undoes the container's resize";
     EXPECT_EQ(host.heightPx(), 30);
     EXPECT_EQ(host.PaintCount(), 0) << "after a resize the host repaints, not the layout step";
     laid.control->Header.GifHeight = -30;  // the mark set
@@ -184,7 +201,7 @@ TEST(Layout, ResizeRepaintsOnlyWhenTheSizeStaysAndIgnoresNestedCalls) {
 }
 
 TEST(Layout, AutoSizeAndStretchAccessors) {
-    Laid laid(1, 60, 30);
+    Laid laid(kStretchFit, 60, 30);
     auto& c = *laid.control;
     auto& host = laid.host;
     host.ClearLog();
@@ -200,15 +217,15 @@ TEST(Layout, AutoSizeAndStretchAccessors) {
     EXPECT_EQ(host.widthPx(), 30) << "turning AutoSize off keeps the size";
 
     host.ClearLog();
-    for (int32_t ignored : {1, 5, -1}) c.put_Stretch(ignored);
+    for (int32_t ignored : {kStretchFit, 5, -1}) c.put_Stretch(ignored);
     EXPECT_TRUE(host.log.empty()) << "the present mode and values outside 0-4 change nothing";
-    EXPECT_EQ(c.StretchMode, 1);
+    EXPECT_EQ(c.StretchMode, kStretchFit);
 
     HostedControl empty;
     empty.host.ClearLog();
-    int32_t fill = 2;
+    int32_t fill = kStretchFill;
     empty.control->put_Stretch(fill);
-    EXPECT_EQ(empty.control->get_Stretch(), 2);
+    EXPECT_EQ(empty.control->get_Stretch(), kStretchFill);
     EXPECT_EQ(empty.host.PaintCount(), 1);
     EXPECT_EQ(empty.host.Notices(), std::vector<std::string>{"Stretch"});
 }
@@ -227,21 +244,25 @@ TEST(Layout, StretchWritesBackThePlaybackStateItFound) {
         int32_t action;  // set before the change
         int32_t wantAction, wantFrame;
         bool frameChanged;
-    } cases[] = {{"playing", 1, 1, 2, false}, {"paused", 2, 2, 2, false}, {"stopped on the last frame", 0, 0, 1, true}};
+    } cases[] = {
+        {"playing", kActionPlay, kActionPlay, 2, false},
+        {"paused", kActionPause, kActionPause, 2, false},
+        {"stopped on the last frame", kActionStop, kActionStop, 1, true},
+    };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         HostedControl hosted;
         auto& c = *hosted.control;
-        c.DelayAnimation = 0;
+        c.DelayAnimation = anigif::kBuildAtOnce;
         hosted.host.SetSizePixels(4, 1);
         ASSERT_EQ(hosted.Load(recipes::Gif({Solid(4, 1, 1), Solid(4, 1, 2), Solid(4, 1, 3)})), 3);
         user::AdvanceClock(50);
         ASSERT_EQ(c.CurrentFrame, 2);
         int32_t act = tc.action;
-        if (act != 1) c.put_Action(act);
-        if (act == 0) c.CurrentFrame = 3;
+        if (act != kActionPlay) c.put_Action(act);
+        if (act == kActionStop) c.CurrentFrame = 3;
         hosted.host.ClearLog();
-        int32_t fill = 2;
+        int32_t fill = kStretchFill;
         c.put_Stretch(fill);
         EXPECT_EQ(c.Action, tc.wantAction);
         EXPECT_EQ(c.CurrentFrame, tc.wantFrame);
@@ -252,7 +273,7 @@ TEST(Layout, StretchWritesBackThePlaybackStateItFound) {
 }
 
 TEST(Layout, ShowNotesAWindowComputesFactorsAndResumes) {
-    Laid laid(1, 60, 30);
+    Laid laid(kStretchFit, 60, 30);
     auto& c = *laid.control;
     auto& host = laid.host;
     c.UserControl_Show();
@@ -261,7 +282,7 @@ TEST(Layout, ShowNotesAWindowComputesFactorsAndResumes) {
     host.window = 77;
     c.UserControl_Show();
     EXPECT_TRUE(c.IsWindowed);
-    EXPECT_EQ(host.backStyleSet, 1);
+    EXPECT_EQ(host.backStyleSet, rt::kBackStyleOpaque);
     host.backStyleSet = 0;
     c.UserControl_Show();
     EXPECT_EQ(host.backStyleSet, 0) << "the background style is set once";

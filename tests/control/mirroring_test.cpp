@@ -14,6 +14,16 @@
 
 namespace {
 
+using anigif::kActionPause;
+using anigif::kActionPlay;
+using anigif::kActionStep;
+using anigif::kBuildAtOnce;
+using anigif::kDelayNoAutoPlay;
+using anigif::kFrameOneMark;
+using anigif::kMirrorLeftRight;
+using anigif::kMirrorNone;
+using anigif::kMirrorStyleBits;
+using anigif::kMirrorTopBottom;
 using testing_support::Bytes;
 using testing_support::Distinct;
 using testing_support::GifWriter;
@@ -36,12 +46,13 @@ constexpr FrameSpec kFrames[] = {
 };
 constexpr int kGifWidth = 11, kGifHeight = 5;
 
-// Left and Top of the three frames in each style, mirrored within 11 x 5.
+// Left and Top of the three frames in each style (indexed by the style), mirrored within
+// 11 x 5.
 constexpr std::array<std::array<std::pair<int, int>, 3>, 4> kPositions = {{
-    {{{0, 0}, {1, 2}, {8, 0}}},  // 0
-    {{{2, 0}, {7, 2}, {0, 0}}},  // 1 left-right
-    {{{0, 1}, {1, 0}, {8, 2}}},  // 2 top-bottom
-    {{{2, 1}, {7, 0}, {0, 2}}},  // 3 both
+    {{{0, 0}, {1, 2}, {8, 0}}},  // none
+    {{{2, 0}, {7, 2}, {0, 0}}},  // left-right
+    {{{0, 1}, {1, 0}, {8, 2}}},  // top-bottom
+    {{{2, 1}, {7, 0}, {0, 2}}},  // both
 }};
 
 Bytes MirrorGif(uint16_t delayCs = 10) {
@@ -89,8 +100,8 @@ struct RawDib {
         RawDib out = *this;
         for (int y = ry; y < ry + rh; ++y)
             for (int x = rx; x < rx + rw; ++x) {
-                int sx = flips & 1 ? rx + rw - 1 - (x - rx) : x;
-                int sy = flips & 2 ? ry + rh - 1 - (y - ry) : y;
+                int sx = flips & kMirrorLeftRight ? rx + rw - 1 - (x - rx) : x;
+                int sy = flips & kMirrorTopBottom ? ry + rh - 1 - (y - ry) : y;
                 out.Set(x, y, Get(sx, sy));
             }
         return out;
@@ -153,16 +164,16 @@ protected:
     void LoadPausedOnFrame3(HostedControl& hosted, int style) {
         auto& c = *hosted.control;
         c.Mirrored = style;
-        c.DelayAnimation = 0;
+        c.DelayAnimation = kBuildAtOnce;
         ASSERT_EQ(hosted.Load(MirrorGif()), 3);
         ASSERT_NE(c.CanvasDIB, 0u);
         ASSERT_NE(c.MaskDIB, 0u);
         for (int step = 0; step < 5; ++step) {
-            int32_t act = 3;
+            int32_t act = kActionStep;
             c.put_Action(act);
         }
         ASSERT_EQ(c.CurrentFrame, 3);
-        ASSERT_EQ(c.Action, 2);
+        ASSERT_EQ(c.Action, kActionPause);
         hosted.host.ClearLog();
     }
 
@@ -170,7 +181,10 @@ protected:
 };
 
 TEST_F(MirroringTest, AFlipMovesEveryPixelToItsMirrorAndNothingElse) {
-    const struct { int from, to; } cases[] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {3, 0}, {2, 3}, {3, 1}};
+    constexpr int kNone = kMirrorNone, kLR = kMirrorLeftRight, kTB = kMirrorTopBottom, kBoth = kMirrorStyleBits;
+    const struct {
+        int from, to;
+    } cases[] = {{kNone, kLR}, {kNone, kTB}, {kNone, kBoth}, {kLR, kTB}, {kBoth, kNone}, {kTB, kBoth}, {kBoth, kLR}};
     for (const auto& c : cases) {
         HostedControl hosted(true);
         auto& ctl = *hosted.control;
@@ -192,9 +206,9 @@ TEST_F(MirroringTest, AFlipMovesEveryPixelToItsMirrorAndNothingElse) {
 
 TEST_F(MirroringTest, ALoadBuildsItsFramesInTheStoredStyle) {
     HostedControl plain(true);
-    LoadPausedOnFrame3(plain, 0);
+    LoadPausedOnFrame3(plain, kMirrorNone);
     Picture unmirrored = Capture(*plain.control);
-    for (int style = 1; style <= 3; ++style) {
+    for (int style = kMirrorLeftRight; style <= kMirrorStyleBits; ++style) {
         HostedControl hosted(true);
         LoadPausedOnFrame3(hosted, style);
         Picture want = Expected(unmirrored, *plain.control, style, style);
@@ -207,19 +221,19 @@ TEST_F(MirroringTest, ALoadBuildsItsFramesInTheStoredStyle) {
 }
 
 TEST_F(MirroringTest, AChangeWhilePausedShowsAtOnceAndItsUndoRestoresEveryByte) {
-    for (int style = 1; style <= 3; ++style) {
+    for (int style = kMirrorLeftRight; style <= kMirrorStyleBits; ++style) {
         HostedControl hosted(true);
         auto& ctl = *hosted.control;
-        LoadPausedOnFrame3(hosted, 0);
+        LoadPausedOnFrame3(hosted, kMirrorNone);
         Picture before = Capture(ctl);
-        int32_t to = style, back = 0;
+        int32_t to = style, back = kMirrorNone;
         ctl.put_Mirrored(to);
         // The repaint composes frame 3 again over the flipped canvas: the same pixels.
         EXPECT_TRUE(Capture(ctl) == Expected(before, ctl, style, style)) << "style " << style;
         EXPECT_EQ(hosted.host.PaintCount(), 1) << "style " << style;
         ctl.put_Mirrored(back);
         EXPECT_TRUE(Capture(ctl) == before) << "style " << style << " and back";
-        EXPECT_EQ(ctl.Action, 2) << "still paused";
+        EXPECT_EQ(ctl.Action, kActionPause) << "still paused";
         EXPECT_EQ(hosted.host.Notices(), (std::vector<std::string>{"Mirrored", "Mirrored"}));
     }
 }
@@ -232,14 +246,15 @@ TEST_F(MirroringTest, TheAccessorTakesOnlyStylesZeroToThreeAndSkipsTheStoredOne)
         int32_t after;
         int notices, paints;
     } cases[] = {
-        {"4 ignored", false, 1, 4, 1, 0, 0},
-        {"-1 ignored", false, 1, -1, 1, 0, 0},
-        {"32 ignored", false, 1, 32, 1, 0, 0},
-        {"4 ignored, loaded", true, 1, 4, 1, 0, 0},
-        {"nothing loaded: stored and notified", false, 0, 2, 2, 1, 0},
-        {"nothing loaded: notified also when equal", false, 2, 2, 2, 1, 0},
-        {"loaded: the stored style again does nothing", true, 2, 2, 2, 0, 0},
-        {"loaded: a new style", true, 2, 1, 1, 1, 1},
+        {"4 ignored", false, kMirrorLeftRight, 4, kMirrorLeftRight, 0, 0},
+        {"-1 ignored", false, kMirrorLeftRight, -1, kMirrorLeftRight, 0, 0},
+        {"the frame-1 mark ignored", false, kMirrorLeftRight, kFrameOneMark, kMirrorLeftRight, 0, 0},
+        {"4 ignored, loaded", true, kMirrorLeftRight, 4, kMirrorLeftRight, 0, 0},
+        {"nothing loaded: stored and notified", false, kMirrorNone, kMirrorTopBottom, kMirrorTopBottom, 1, 0},
+        {"nothing loaded: notified also when equal", false, kMirrorTopBottom, kMirrorTopBottom, kMirrorTopBottom, 1, 0},
+        {"loaded: the stored style again does nothing", true, kMirrorTopBottom, kMirrorTopBottom, kMirrorTopBottom, 0,
+         0},
+        {"loaded: a new style", true, kMirrorTopBottom, kMirrorLeftRight, kMirrorLeftRight, 1, 1},
     };
     for (const auto& c : cases) {
         HostedControl hosted(true);
@@ -265,11 +280,11 @@ TEST_F(MirroringTest, InADesignEnvironmentOnlyFrameOneIsFlipped) {
     const auto& f1 = ctl.Frames(1);
     Picture before = Capture(ctl, f1.Width, f1.Height);
     hosted.host.ClearLog();
-    int32_t style = 3;
+    int32_t style = kMirrorStyleBits;
     ctl.put_Mirrored(style);
     Picture got = Capture(ctl, f1.Width, f1.Height);
-    EXPECT_TRUE(got.strip == before.strip.Flipped(0, 0, f1.Width, f1.Height, 3));
-    EXPECT_EQ(got.positions[0], kPositions[3][0]);
+    EXPECT_TRUE(got.strip == before.strip.Flipped(0, 0, f1.Width, f1.Height, style));
+    EXPECT_EQ(got.positions[0], kPositions[kMirrorStyleBits][0]);
     EXPECT_EQ(got.positions[1], before.positions[1]) << "frames 2 and 3 are never built here";
     EXPECT_EQ(got.positions[2], before.positions[2]);
     EXPECT_EQ(hosted.host.PaintCount(), 1);
@@ -279,52 +294,52 @@ TEST_F(MirroringTest, InADesignEnvironmentOnlyFrameOneIsFlipped) {
 TEST_F(MirroringTest, AChangeWhilePlayingResumesTheFrameWithItsFullDelay) {
     HostedControl hosted(true);
     auto& ctl = *hosted.control;
-    ctl.DelayAnimation = 0;
+    ctl.DelayAnimation = kBuildAtOnce;
     ASSERT_EQ(hosted.Load(MirrorGif(10)), 3);  // 100 ms a frame
-    ASSERT_EQ(ctl.Action, 1);
+    ASSERT_EQ(ctl.Action, kActionPlay);
     ASSERT_EQ(ctl.CurrentFrame, 1);
     user::AdvanceClock(60);
     hosted.host.ClearLog();
-    int32_t style = 1;
+    int32_t style = kMirrorLeftRight;
     ctl.put_Mirrored(style);
-    EXPECT_EQ(ctl.Action, 1);
+    EXPECT_EQ(ctl.Action, kActionPlay);
     EXPECT_EQ(hosted.host.PaintCount(), 0) << "the change shows with the next frame";
     EXPECT_EQ(hosted.host.Notices(), std::vector<std::string>{"Mirrored"});
     user::AdvanceClock(99);
     EXPECT_EQ(ctl.CurrentFrame, 1) << "frame 1 starts its 100 ms again";
     user::AdvanceClock(1);
     EXPECT_EQ(ctl.CurrentFrame, 2);
-    EXPECT_EQ(ctl.Frames(2).Left, kPositions[1][1].first);
+    EXPECT_EQ(ctl.Frames(2).Left, kPositions[kMirrorLeftRight][1].first);
 }
 
 TEST_F(MirroringTest, AChangeDuringAPendingBuildReachesEveryFrameOnceBuilt) {
-    // The reference: the same GIF built at once in style 1.
+    // The reference: the same GIF built left-right mirrored.
     HostedControl reference(true);
-    reference.control->Mirrored = 1;
-    reference.control->DelayAnimation = 2;  // build, but do not start playing
+    reference.control->Mirrored = kMirrorLeftRight;
+    reference.control->DelayAnimation = kDelayNoAutoPlay;  // build, but do not start playing
     ASSERT_EQ(reference.Load(MirrorGif()), 3);
     user::AdvanceClock(20);
-    ASSERT_EQ(reference.control->get_Mirrored(), 1);
+    ASSERT_EQ(reference.control->get_Mirrored(), kMirrorLeftRight);
 
     HostedControl hosted(true);
     auto& ctl = *hosted.control;
-    ctl.DelayAnimation = 2;
+    ctl.DelayAnimation = kDelayNoAutoPlay;
     ASSERT_EQ(hosted.Load(MirrorGif()), 3);
-    ASSERT_EQ(ctl.get_Mirrored(), 0x20) << "the deferred build is pending";
+    ASSERT_EQ(ctl.get_Mirrored(), kFrameOneMark) << "the deferred build is pending";
     const auto& f1 = ctl.Frames(1);
     Picture before = Capture(ctl);
-    int32_t style = 1;
+    int32_t style = kMirrorLeftRight;
     ctl.put_Mirrored(style);
-    EXPECT_EQ(ctl.get_Mirrored(), 1 + 32);
+    EXPECT_EQ(ctl.get_Mirrored(), kMirrorLeftRight | kFrameOneMark);
     Picture pending = Capture(ctl);
-    EXPECT_TRUE(pending.strip == before.strip.Flipped(f1.StripX, 0, f1.Width, f1.Height, 1)) << "frame 1 at once";
-    EXPECT_TRUE(pending.canvas == before.canvas.Flipped(0, 0, kGifWidth, kGifHeight, 1));
-    EXPECT_TRUE(pending.mask == before.mask.Flipped(0, 0, kGifWidth, kGifHeight, 1));
-    EXPECT_EQ(pending.positions[0], kPositions[1][0]);
+    EXPECT_TRUE(pending.strip == before.strip.Flipped(f1.StripX, 0, f1.Width, f1.Height, style)) << "frame 1 at once";
+    EXPECT_TRUE(pending.canvas == before.canvas.Flipped(0, 0, kGifWidth, kGifHeight, style));
+    EXPECT_TRUE(pending.mask == before.mask.Flipped(0, 0, kGifWidth, kGifHeight, style));
+    EXPECT_EQ(pending.positions[0], kPositions[kMirrorLeftRight][0]);
     EXPECT_EQ(pending.positions[1], before.positions[1]) << "not built yet";
 
     user::AdvanceClock(20);
-    EXPECT_EQ(ctl.get_Mirrored(), 1) << "the finishing pass clears the mark";
+    EXPECT_EQ(ctl.get_Mirrored(), kMirrorLeftRight) << "the finishing pass clears the mark";
     Picture built = Capture(ctl), want = Capture(*reference.control);
     EXPECT_TRUE(built.strip == want.strip);
     EXPECT_EQ(built.positions, want.positions);
@@ -332,20 +347,20 @@ TEST_F(MirroringTest, AChangeDuringAPendingBuildReachesEveryFrameOnceBuilt) {
 
 TEST_F(MirroringTest, ALoadDuringAPendingBuildMirrorsItsFrameOneLikeTheOthers) {
     HostedControl reference(true);
-    reference.control->Mirrored = 1;
-    reference.control->DelayAnimation = 2;
+    reference.control->Mirrored = kMirrorLeftRight;
+    reference.control->DelayAnimation = kDelayNoAutoPlay;
     ASSERT_EQ(reference.Load(MirrorGif()), 3);
     user::AdvanceClock(20);
 
     HostedControl hosted(true);
     auto& ctl = *hosted.control;
-    ctl.Mirrored = 1;
-    ctl.DelayAnimation = 2;
+    ctl.Mirrored = kMirrorLeftRight;
+    ctl.DelayAnimation = kDelayNoAutoPlay;
     ASSERT_EQ(hosted.Load(MirrorGif()), 3);
-    ASSERT_EQ(ctl.get_Mirrored(), 1 + 32);
+    ASSERT_EQ(ctl.get_Mirrored(), kMirrorLeftRight | kFrameOneMark);
     ASSERT_EQ(hosted.Load(MirrorGif()), 3);  // replaces the pending build
     user::AdvanceClock(20);
-    EXPECT_EQ(ctl.get_Mirrored(), 1);
+    EXPECT_EQ(ctl.get_Mirrored(), kMirrorLeftRight);
     Picture built = Capture(ctl), want = Capture(*reference.control);
     EXPECT_TRUE(built.strip == want.strip);
     EXPECT_EQ(built.positions, want.positions);

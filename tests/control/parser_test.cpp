@@ -10,6 +10,7 @@
 
 #include "support/gif_writer.h"
 #include "support/parser_harness.h"
+#include "support/raised.h"
 #include "support/testable_control.h"
 
 namespace {
@@ -359,14 +360,11 @@ protected:
 };
 
 void ExpectEndOfFile(const std::function<void()>& read) {
-    try {
-        read();
-        ADD_FAILURE() << "no error raised";
-    } catch (const rt::RuntimeError& e) {
-        EXPECT_EQ(e.number(), 53);
-        EXPECT_EQ(e.source(), "ReadGifFile");
-        EXPECT_EQ(e.description(), "End of File");
-    }
+    const auto e = testing_support::RaisedBy(read);
+    ASSERT_TRUE(e) << "no error raised";
+    EXPECT_EQ(e->number(), rt::kErrEndOfFile);
+    EXPECT_EQ(e->source(), "ReadGifFile");
+    EXPECT_EQ(e->description(), "End of File");
 }
 
 TEST_F(ReaderTest, ByteAndWordReadLittleEndianAndRaiseAtTheEndWithoutMoving) {

@@ -11,12 +11,24 @@
 #include <vector>
 
 #include "platform/ole/picture.h"
+#include "platform/user/user.h"
 #include "support/gif_writer.h"
+#include "support/raised.h"
 #include "support/testable_control.h"
 
 namespace {
 
+using anigif::kAutoSizeBit;
+using anigif::kBackStyleOpaque;
+using anigif::kDelayNoAutoPlay;
+using anigif::kFrameOneMark;
+using anigif::kMirrorLeftRight;
+using anigif::kMirrorNone;
+using anigif::kMirrorTopBottom;
+using anigif::kStretchFill;
+using anigif::kStretchFit;
 using testing_support::Bytes;
+using testing_support::ErrorOf;
 using testing_support::GifWriter;
 using testing_support::Grey;
 using testing_support::HostedControl;
@@ -51,15 +63,15 @@ ole::PictureRef Icon() {
 
 // Every setting a read restores, as the control and its host hold it.
 struct Settings {
-    int16_t delay = 50;
-    int32_t stretch = 1;
-    int32_t delayLoad = 1;
-    int32_t mirror = 0;
+    int16_t delay = anigif::kDefaultMinFrameDelay;
+    int32_t stretch = anigif::kDefaultStretch;
+    int32_t delayLoad = anigif::kDefaultDelayAnimation;
+    int32_t mirror = kMirrorNone;
     bool enabled = true;
     bool icon = false;
-    int16_t pointer = 0;
-    int32_t backColor = int32_t(0x8000000F);
-    int32_t backStyle = 0;
+    int16_t pointer = rt::kPointerDefault;
+    int32_t backColor = user::kOleButtonFace;
+    int32_t backStyle = anigif::kBackStyleTransparent;
     int32_t stepDelay = 0;
     int32_t offsetX = 0;
     int32_t offsetY = 0;
@@ -79,11 +91,14 @@ struct Settings {
 Settings Observe(HostedControl& hosted) {
     auto& c = *hosted.control;
     auto& h = hosted.host;
-    return {c.MinFrameDelay,    c.StretchMode,     c.DelayAnimation,
-            c.Mirrored & 3,     bool(h.Enabled()), h.MouseIcon() != nullptr,
-            h.MousePointer(),   h.BackColor(),     c.BackStyle,
-            c.SteppedDelay,     c.OffsetX,         c.OffsetY,
-            c.get_FrameCount(), c.Header.Loops,    c.LoopsRemaining};
+    return {c.MinFrameDelay,    c.StretchMode,
+            c.DelayAnimation,   c.Mirrored & anigif::kMirrorStyleBits,
+            bool(h.Enabled()),  h.MouseIcon() != nullptr,
+            h.MousePointer(),   h.BackColor(),
+            c.BackStyle,        c.SteppedDelay,
+            c.OffsetX,          c.OffsetY,
+            c.get_FrameCount(), c.Header.Loops,
+            c.LoopsRemaining};
 }
 
 using Entries = std::vector<std::pair<std::string, rt::Variant>>;
@@ -102,11 +117,7 @@ struct ReadOutcome {
 ReadOutcome ReadInto(HostedControl& hosted, const rt::PropertyBag& bag) {
     rt::PropertyBag copy = bag;
     ReadOutcome out;
-    try {
-        hosted.control->UserControl_ReadProperties(copy);
-    } catch (const rt::RuntimeError& e) {
-        out.error = e.number();
-    }
+    if (const int32_t error = ErrorOf([&] { hosted.control->UserControl_ReadProperties(copy); })) out.error = error;
     out.settings = Observe(hosted);
     return out;
 }
@@ -128,12 +139,12 @@ TEST(PersistenceTest, ReadRestoresEachStoredKeyAndDefaultsTheRest) {
         // The window's own set, keys in the host's lower case beside its extent keys.
         {"the saver's stored set",
          true,
-         {{"gif", Stored(saverGif)}, {"delayload", int32_t(0)}, {"_extentx", int32_t(2646)}, {"_extenty", int32_t(1323)}},
-         {.delayLoad = 0, .frames = 2, .loops = 0},
+         {{"gif", Stored(saverGif)}, {"delayload", int32_t(anigif::kBuildAtOnce)}, {"_extentx", int32_t(2646)}, {"_extenty", int32_t(1323)}},
+         {.delayLoad = anigif::kBuildAtOnce, .frames = 2, .loops = 0},
          {}},
-        {"DelayLoad -1 reads as 1", false, {{"DelayLoad", int32_t(-1)}}, {.delayLoad = 1}, {}},
+        {"DelayLoad True reads as deferred", false, {{"DelayLoad", int32_t(rt::kTrue.value)}}, {.delayLoad = anigif::kBuildDeferred}, {}},
         {"DelayLoad 7 is kept", false, {{"DelayLoad", int32_t(7)}}, {.delayLoad = 7}, {}},
-        {"Stretch 9 is mode 1 with AutoSize", false, {{"Stretch", int32_t(9)}}, {.stretch = 9}, {}},
+        {"Stretch holds AutoSize", false, {{"Stretch", int32_t(kStretchFit | kAutoSizeBit)}}, {.stretch = kStretchFit | kAutoSizeBit}, {}},
         {"Delay 5 is below the accessor's floor", false, {{"Delay", int16_t(5)}}, {.delay = 5}, {}},
         {"Loops 5 replaces the GIF's 3", false, {{"GIF", Stored(gif)}, {"Loops", int32_t(5)}},
          {.frames = 2, .loops = 5, .loopsRemaining = 5}, {}},
@@ -170,17 +181,20 @@ std::vector<KeyStep> ReadOrder(const Bytes& gif) {
     return {
         {"GIF", Stored(gif), [](Settings&) {}, std::string("not bytes"), nullptr, rt::kErrTypeMismatch},
         {"Delay", int16_t(120), [](Settings& s) { s.delay = 120; }, int32_t(40000), nullptr, rt::kErrOverflow},
-        {"Stretch", int32_t(10), [](Settings& s) { s.stretch = 10; }, 3e9, nullptr, rt::kErrOverflow},
-        {"DelayLoad", int32_t(2), [](Settings& s) { s.delayLoad = 2; }, std::string("soon"), nullptr,
-         rt::kErrTypeMismatch},
-        {"Mirror", int32_t(1), [](Settings& s) { s.mirror = 1; }, -3e9, nullptr, rt::kErrOverflow},
+        {"Stretch", int32_t(kStretchFill | kAutoSizeBit), [](Settings& s) { s.stretch = kStretchFill | kAutoSizeBit; },
+         3e9, nullptr, rt::kErrOverflow},
+        {"DelayLoad", int32_t(kDelayNoAutoPlay), [](Settings& s) { s.delayLoad = kDelayNoAutoPlay; },
+         std::string("soon"), nullptr, rt::kErrTypeMismatch},
+        {"Mirror", int32_t(kMirrorLeftRight), [](Settings& s) { s.mirror = kMirrorLeftRight; }, -3e9, nullptr,
+         rt::kErrOverflow},
         {"Enabled", rt::kFalse, [](Settings& s) { s.enabled = false; }, rt::Empty{}, "SetEnabled", rt::kErrHost},
         {"MouseIcon", rt::ObjectRef(Icon()), [](Settings& s) { s.icon = true; }, int32_t(5), nullptr,
          rt::kErrTypeMismatch},
         {"MousePointer", int16_t(3), [](Settings& s) { s.pointer = 3; }, int32_t(70000), nullptr, rt::kErrOverflow},
         {"BkgFill", int32_t(0x123456), [](Settings& s) { s.backColor = 0x123456; }, rt::Empty{}, "SetBackColor",
          rt::kErrHost},
-        {"BkgUsed", int32_t(1), [](Settings& s) { s.backStyle = 1; }, 5e9, nullptr, rt::kErrOverflow},
+        {"BkgUsed", int32_t(kBackStyleOpaque), [](Settings& s) { s.backStyle = kBackStyleOpaque; }, 5e9, nullptr,
+         rt::kErrOverflow},
         {"StepDelay", int32_t(30), [](Settings& s) { s.stepDelay = 30; }, 5e9, nullptr, rt::kErrOverflow},
         {"OffsetX", int32_t(-4), [](Settings& s) { s.offsetX = -4; }, 5e9, nullptr, rt::kErrOverflow},
         {"OffsetY", int32_t(7), [](Settings& s) { s.offsetY = 7; }, 5e9, nullptr, rt::kErrOverflow},
@@ -238,20 +252,17 @@ TEST(PersistenceTest, AFailingHostMemberEndsTheWriteAtItsKey) {
         HostedControl hosted(false);
         ASSERT_EQ(hosted.Load(TwoFrameGif()), 2);
         auto& ctl = *hosted.control;
-        ctl.MinFrameDelay = 120, ctl.StretchMode = 10, ctl.Header.Loops = 5, ctl.DelayAnimation = 2, ctl.Mirrored = 1;
-        ctl.OffsetX = -4, ctl.OffsetY = 7, ctl.BackStyle = 1, ctl.SteppedDelay = 30;
+        ctl.MinFrameDelay = 120, ctl.StretchMode = kStretchFill | kAutoSizeBit, ctl.Header.Loops = 5;
+        ctl.DelayAnimation = kDelayNoAutoPlay, ctl.Mirrored = kMirrorLeftRight;
+        ctl.OffsetX = -4, ctl.OffsetY = 7, ctl.BackStyle = kBackStyleOpaque, ctl.SteppedDelay = 30;
         hosted.host.SetMouseIcon(Icon());
         hosted.host.SetMousePointer(3);
         hosted.host.SetEnabled(false);
         hosted.host.SetBackColor(0x123456);
         hosted.host.failing = {c.failing};
         rt::PropertyBag bag;
-        try {
-            ctl.UserControl_WriteProperties(bag);
-            EXPECT_EQ(std::string(c.failing), "") << "no error from a failing " << c.failing;
-        } catch (const rt::RuntimeError& e) {
-            EXPECT_EQ(e.number(), rt::kErrHost);
-        }
+        EXPECT_EQ(ErrorOf([&] { ctl.UserControl_WriteProperties(bag); }), *c.failing ? rt::kErrHost : 0)
+            << "failing " << c.failing;
         std::vector<std::string> want(writeOrder.begin(), writeOrder.begin() + std::ptrdiff_t(c.writtenBefore));
         std::sort(want.begin(), want.end());
         EXPECT_EQ(bag.Names(), want) << "failing " << c.failing;
@@ -275,10 +286,10 @@ TEST(PersistenceTest, AControlWithOnlyDefaultsWritesJustTheGif) {
 
 TEST(PersistenceTest, TheFrameOneMarkOfAPendingBuildIsNotStored) {
     HostedControl hosted(false);
-    hosted.control->Mirrored = 0x20 | 2;
+    hosted.control->Mirrored = kFrameOneMark | kMirrorTopBottom;
     rt::PropertyBag bag;
     hosted.control->UserControl_WriteProperties(bag);
-    EXPECT_EQ(rt::ToInt32(bag.ReadProperty("Mirror", int32_t(0))), 2);
+    EXPECT_EQ(rt::ToInt32(bag.ReadProperty("Mirror", kMirrorNone)), kMirrorTopBottom);
 }
 
 TEST(PersistenceTest, AWrittenBagRestoresTheSameSettingsAndGif) {
@@ -287,8 +298,9 @@ TEST(PersistenceTest, AWrittenBagRestoresTheSameSettingsAndGif) {
     HostedControl designer(false);
     ASSERT_EQ(designer.Load(gif), 2);
     auto& d = *designer.control;
-    d.MinFrameDelay = 120, d.StretchMode = 10, d.DelayAnimation = 2, d.Mirrored = 1, d.Header.Loops = 5;
-    d.OffsetX = -4, d.OffsetY = 7, d.BackStyle = 1, d.SteppedDelay = 30;
+    d.MinFrameDelay = 120, d.StretchMode = kStretchFill | kAutoSizeBit, d.DelayAnimation = kDelayNoAutoPlay;
+    d.Mirrored = kMirrorLeftRight, d.Header.Loops = 5;
+    d.OffsetX = -4, d.OffsetY = 7, d.BackStyle = kBackStyleOpaque, d.SteppedDelay = 30;
     designer.host.SetMouseIcon(Icon());
     designer.host.SetMousePointer(3);
     designer.host.SetEnabled(false);

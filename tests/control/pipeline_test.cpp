@@ -8,9 +8,17 @@
 #include "control/frame_recipes.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/timers.h"
+#include "support/raised.h"
 
 namespace {
 
+using anigif::kActionPlay;
+using anigif::kActionStop;
+using anigif::kBuildAtOnce;
+using anigif::kBuildDeferred;
+using anigif::kBuildDeferredNoPlay;
+using anigif::kDelayNoAutoPlay;
+using anigif::kFrameOneMark;
 using recipes::Frame;
 using recipes::Solid;
 using testing_support::Bytes;
@@ -72,7 +80,7 @@ void ExpectEmpty(const testing_support::TestableAniGIF& c) {
     EXPECT_EQ(c.IndexedDC | c.IndexedDIB | c.CanvasDC | c.CanvasDIB | c.MaskDIB, 0u);
     EXPECT_EQ(c.ThunkMemory, 0u);
     EXPECT_EQ(c.TimerID, 0);
-    EXPECT_EQ(c.Action, 0);
+    EXPECT_EQ(c.Action, kActionStop);
     EXPECT_EQ(c.LoadedTableSlot, 0) << "no slot's colours stand loaded";
 }
 
@@ -85,12 +93,12 @@ TEST_F(Pipeline, FailedLoadsLeaveTheControlEmptyAndRepainted) {
         int32_t delayAnimation;
         int32_t parsedWidth, parsedHeight;  // what the failed parse found
     } cases[] = {
-        {"no bytes", {}, 0, 0, 0},
-        {"not a GIF", Bytes(40, 'x'), 0, 0, 0},
-        {"no colour table", noTable.Data(), 0, 0, 0},
-        {"strip too large", HugeFrames(1, 65535, 65535), 0, 65535, 65535},
-        {"canvas too large", HugeFrames(2, 40000, 40000), 0, 40000, 40000},
-        {"canvas made, strip too large", HugeFrames(300, 65535, 64), 0, 65535, 64},
+        {"no bytes", {}, kBuildAtOnce, 0, 0},
+        {"not a GIF", Bytes(40, 'x'), kBuildAtOnce, 0, 0},
+        {"no colour table", noTable.Data(), kBuildAtOnce, 0, 0},
+        {"strip too large", HugeFrames(1, 65535, 65535), kBuildAtOnce, 65535, 65535},
+        {"canvas too large", HugeFrames(2, 40000, 40000), kBuildAtOnce, 40000, 40000},
+        {"canvas made, strip too large", HugeFrames(300, 65535, 64), kBuildAtOnce, 65535, 64},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -134,11 +142,11 @@ TEST_F(Pipeline, LoadOverALoadedGifReleasesEveryOldObject) {
     HostedControl hosted;
     const std::size_t objectsBefore = gdi::LiveObjectCount(), timersBefore = user::ArmedTimerCount();
     auto& c = *hosted.control;
-    c.DelayAnimation = 0;
+    c.DelayAnimation = kBuildAtOnce;
     const Bytes masked = recipes::Gif({recipes::Transparent(Solid(4, 4, 1), 1), Solid(4, 4, 2, 3), Solid(2, 2, 3)});
     ASSERT_EQ(hosted.Load(masked), 3);
     ASSERT_NE(c.MaskDIB, 0u);
-    ASSERT_EQ(c.Action, 1) << "playing";
+    ASSERT_EQ(c.Action, kActionPlay);
     const std::size_t objectsLoaded = gdi::LiveObjectCount();
     c.Cached.ColorTableCount = 1;
     c.Cached.ColorTables = c.ColorTables;
@@ -160,7 +168,8 @@ TEST_F(Pipeline, OneFrameGifReportsItsFrameAtRunTime) {
         bool userMode;
         int32_t delayAnimation;
         std::size_t events;
-    } cases[] = {{true, 0, 1}, {true, 1, 1}, {true, 2, 2}, {true, 3, 2}, {false, 0, 0}, {false, 2, 0}};
+    } cases[] = {{true, kBuildAtOnce, 1},         {true, kBuildDeferred, 1}, {true, kDelayNoAutoPlay, 2},
+                 {true, kBuildDeferredNoPlay, 2}, {false, kBuildAtOnce, 0},  {false, kDelayNoAutoPlay, 0}};
     for (const auto& tc : cases) {
         SCOPED_TRACE(std::string(tc.userMode ? "run time" : "design") + ", DelayAnimation " +
                      std::to_string(tc.delayAnimation));
@@ -183,7 +192,9 @@ TEST_F(Pipeline, DeferredBuildShowsFrameOneThenBuildsTheRestOnTheTick) {
         uint16_t loops;
         int32_t actionAfterTick;
         bool frameChanged;
-    } cases[] = {{1, 0, 1, false}, {2, 0, 0, true}, {1, 40000, 1, false}};
+    } cases[] = {{kBuildDeferred, 0, kActionPlay, false},
+                 {kDelayNoAutoPlay, 0, kActionStop, true},
+                 {kBuildDeferred, 40000, kActionPlay, false}};
     for (const auto& tc : cases) {
         SCOPED_TRACE("DelayAnimation " + std::to_string(tc.delayAnimation) + ", Loops " + std::to_string(tc.loops));
         HostedControl hosted;
@@ -196,16 +207,16 @@ TEST_F(Pipeline, DeferredBuildShowsFrameOneThenBuildsTheRestOnTheTick) {
         const auto strip = recipes::Strip(c);
         EXPECT_EQ(strip.Index(0, 0), 1);
         EXPECT_EQ(strip.Index(4, 0), 0) << "frame 2 is not built yet";
-        EXPECT_EQ(c.Action, 0);
+        EXPECT_EQ(c.Action, kActionStop);
         EXPECT_EQ(c.TimerID, c.DeferredTimerId());
-        EXPECT_EQ(c.Mirrored & 0x20, 0x20);
+        EXPECT_EQ(c.Mirrored & kFrameOneMark, kFrameOneMark);
         EXPECT_TRUE(c.GIFBuffer.HasStorage());
         hosted.host.ClearLog();
 
         user::AdvanceClock(20);
         EXPECT_EQ(strip.Index(4, 0), 2);
         EXPECT_EQ(strip.Index(8, 0), 3);
-        EXPECT_EQ(c.Mirrored & 0x20, 0);
+        EXPECT_EQ(c.Mirrored & kFrameOneMark, 0);
         EXPECT_FALSE(c.GIFBuffer.HasStorage());
         EXPECT_FALSE(c.FrameGIF.HasStorage());
         EXPECT_FALSE(c.Pow2.HasStorage());
@@ -228,9 +239,9 @@ TEST_F(Pipeline, ResetAndTerminationReleaseEverythingOnce) {
         SCOPED_TRACE("playing, the host no longer answering the run-mode query");
         HostedControl hosted;
         auto& c = *hosted.control;
-        c.DelayAnimation = 0;
+        c.DelayAnimation = kBuildAtOnce;
         ASSERT_EQ(hosted.Load(recipes::Gif({Solid(2, 2, 1), Solid(2, 2, 2), Solid(2, 2, 3)})), 3);
-        ASSERT_EQ(c.Action, 1);
+        ASSERT_EQ(c.Action, kActionPlay);
         ASSERT_NE(c.ThunkMemory, 0u);
         hosted.host.ambientFails = true;
         c.UserControl_Terminate();
@@ -266,12 +277,7 @@ TEST_F(Pipeline, CopyToGIFBufferNeverReadsOrWritesOutsideEitherArray) {
         auto& c = *hosted.control;
         if (tc.bufferSize > 0) c.GIFBuffer.ReDim(1, tc.bufferSize);
         if (tc.want.empty()) {
-            try {
-                c.CopyToGIFBuffer(source, tc.sourceIndex);
-                ADD_FAILURE() << "no error";
-            } catch (const rt::RuntimeError& e) {
-                EXPECT_EQ(e.number(), rt::kErrSubscript);
-            }
+            EXPECT_EQ(testing_support::ErrorOf([&] { c.CopyToGIFBuffer(source, tc.sourceIndex); }), rt::kErrSubscript);
             continue;
         }
         c.CopyToGIFBuffer(source, tc.sourceIndex);

@@ -8,11 +8,21 @@
 
 #include "platform/user/timers.h"
 #include "support/gif_writer.h"
+#include "support/raised.h"
 #include "support/testable_control.h"
 
 namespace {
 
+using anigif::kActionPause;
+using anigif::kActionPlay;
+using anigif::kActionRestart;
+using anigif::kActionStep;
+using anigif::kActionStop;
+using anigif::kBuildAtOnce;
+using anigif::kBuildDeferred;
+using anigif::kDelayNoAutoPlay;
 using testing_support::Bytes;
+using testing_support::ErrorOf;
 using testing_support::GifWriter;
 using testing_support::Grey;
 using testing_support::HostedControl;
@@ -47,8 +57,8 @@ protected:
     testing_support::TestableAniGIF& Gif() { return *hosted->control; }
     testing_support::TestHost& Host() { return hosted->host; }
 
-    // Loads with the given DelayAnimation; 0 starts playing within the load.
-    void Load(const Bytes& gif, int32_t delayMode = 0) {
+    // Loads with the given DelayAnimation; by default it starts playing within the load.
+    void Load(const Bytes& gif, int32_t delayMode = kBuildAtOnce) {
         Gif().put_DelayAnimation(delayMode);
         ASSERT_GT(hosted->Load(gif), 0);
         Host().ClearLog();
@@ -69,7 +79,7 @@ protected:
 
 TEST_F(PlaybackTest, TwoLoopsOfThreeFramesEndOnTheLastFrame) {
     Load(Animation({10, 10, 10}, 2));
-    ASSERT_EQ(Gif().get_Action(), 1);
+    ASSERT_EQ(Gif().get_Action(), kActionPlay);
     std::vector<int32_t> shown;
     for (int tick = 0; tick < 6; ++tick) {
         user::AdvanceClock(100);
@@ -79,7 +89,7 @@ TEST_F(PlaybackTest, TwoLoopsOfThreeFramesEndOnTheLastFrame) {
     EXPECT_EQ(FrameChanges(), (std::vector<Changed>{{1, true}, {2, true}, {3, true}, {1, true}, {2, true}, {3, true}}));
     EXPECT_EQ(Host().EventNumbers().back(), anigif::kEventLoopsEnded);
     EXPECT_EQ(Host().PaintCount(), 6);
-    EXPECT_EQ(Gif().get_Action(), 0);
+    EXPECT_EQ(Gif().get_Action(), kActionStop);
     EXPECT_EQ(Gif().get_LoopsRemaining(), 2);
     EXPECT_EQ(user::ArmedTimerCount(), 0u);
     user::AdvanceClock(1000);
@@ -107,7 +117,7 @@ TEST_F(PlaybackTest, TickOrderAsAFrameChangedHandlerSeesIt) {
     };
     user::AdvanceClock(200);
     Host().onEvent = nullptr;
-    EXPECT_EQ(seen, (std::vector<Seen>{{2, 1, 1, 0, true}, {2, 0, 1, 0, true}}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{2, kActionPlay, 1, 0, true}, {2, kActionStop, 1, 0, true}}));
     EXPECT_EQ(Host().EventNumbers(),
               (std::vector<int32_t>{anigif::kEventFrameChanged, anigif::kEventFrameChanged, anigif::kEventLoopsEnded}));
     EXPECT_EQ(FrameChanges(), (std::vector<Changed>{{1, true}, {2, true}}));
@@ -117,7 +127,7 @@ TEST_F(PlaybackTest, ATickThatFindsOneFrameStopsWithNoLoopsLeft) {
     Load(Animation({10, 10, 10}, 2));
     Gif().Frames.ReDimPreserve(1, 1);  // the frames went while the timer was armed
     user::AdvanceClock(100);
-    EXPECT_EQ(Gif().get_Action(), 0);
+    EXPECT_EQ(Gif().get_Action(), kActionStop);
     EXPECT_EQ(Gif().CurrentFrame, 1);
     EXPECT_EQ(Gif().get_LoopsRemaining(), 0);
     EXPECT_EQ(FrameChanges(), (std::vector<Changed>{{1, true}}));
@@ -128,7 +138,7 @@ TEST_F(PlaybackTest, ATickThatFindsOneFrameStopsWithNoLoopsLeft) {
 TEST_F(PlaybackTest, LoopsZeroPlaysForEver) {
     Load(Animation({5, 5}));
     user::AdvanceClock(50 * 41);
-    EXPECT_EQ(Gif().get_Action(), 1);
+    EXPECT_EQ(Gif().get_Action(), kActionPlay);
     EXPECT_EQ(Gif().CurrentFrame, 2);
     EXPECT_EQ(Gif().get_LoopsRemaining(), 0x7FFFFFFF);
 }
@@ -177,33 +187,35 @@ struct ActionCase {
 
 // From each state on frame 2 (Ended: stopped on frame 3 after its one loop), 30 ms into the
 // frame's 100 ms.
+// clang-format off
 const ActionCase kActionCases[] = {
-    {State::Playing, 0, 0, 1, {{1, false}}, -1, 1},
-    {State::Playing, 1, 1, 2, {}, 70, 0},  // the armed timer keeps its delay
-    {State::Playing, 2, 2, 2, {}, -1, 0},
-    {State::Playing, 3, 2, 3, {{3, false}}, -1, 1},
-    {State::Playing, 4, 1, 1, {{1, false}}, 100, 1},
-    {State::Playing, 5, 1, 2, {}, 70, 0},
-    {State::Playing, -1, 1, 2, {}, 70, 0},
-    {State::Paused, 0, 0, 1, {{1, false}}, -1, 1},
-    {State::Paused, 1, 1, 2, {}, 100, 0},  // resumes with the frame's full delay
-    {State::Paused, 2, 2, 2, {}, -1, 0},
-    {State::Paused, 3, 2, 3, {{3, false}}, -1, 1},
-    {State::Paused, 4, 1, 1, {{1, false}}, 100, 1},
-    {State::Ended, 0, 0, 1, {{1, false}}, -1, 1},
-    {State::Ended, 1, 1, 1, {}, 100, 0},  // from frame 1, with no repaint until the first tick
-    {State::Ended, 2, 0, 3, {}, -1, 0},
-    {State::Ended, 3, 2, 1, {{1, false}}, -1, 1},  // the step wraps
-    {State::Ended, 4, 1, 1, {{1, false}}, 100, 1},
+    {State::Playing, kActionStop,    kActionStop,  1, {{1, false}}, -1,  1},
+    {State::Playing, kActionPlay,    kActionPlay,  2, {},           70,  0},  // the armed timer keeps its delay
+    {State::Playing, kActionPause,   kActionPause, 2, {},           -1,  0},
+    {State::Playing, kActionStep,    kActionPause, 3, {{3, false}}, -1,  1},
+    {State::Playing, kActionRestart, kActionPlay,  1, {{1, false}}, 100, 1},
+    {State::Playing, 5,              kActionPlay,  2, {},           70,  0},
+    {State::Playing, -1,             kActionPlay,  2, {},           70,  0},
+    {State::Paused,  kActionStop,    kActionStop,  1, {{1, false}}, -1,  1},
+    {State::Paused,  kActionPlay,    kActionPlay,  2, {},           100, 0},  // resumes with the frame's full delay
+    {State::Paused,  kActionPause,   kActionPause, 2, {},           -1,  0},
+    {State::Paused,  kActionStep,    kActionPause, 3, {{3, false}}, -1,  1},
+    {State::Paused,  kActionRestart, kActionPlay,  1, {{1, false}}, 100, 1},
+    {State::Ended,   kActionStop,    kActionStop,  1, {{1, false}}, -1,  1},
+    {State::Ended,   kActionPlay,    kActionPlay,  1, {},           100, 0},  // from frame 1, no repaint until it ticks
+    {State::Ended,   kActionPause,   kActionStop,  3, {},           -1,  0},
+    {State::Ended,   kActionStep,    kActionPause, 1, {{1, false}}, -1,  1},  // the step wraps
+    {State::Ended,   kActionRestart, kActionPlay,  1, {{1, false}}, 100, 1},
 };
+// clang-format on
 
 class ActionTable : public PlaybackTest, public ::testing::WithParamInterface<ActionCase> {};
 
 TEST_P(ActionTable, TakesTheControlToTheExpectedState) {
     const ActionCase& c = GetParam();
-    Load(Animation({10, 10, 10}, 1));
+    Load(Animation({10, 10, 10}, 1));  // one loop
     user::AdvanceClock(c.from == State::Ended ? 300 : 100);
-    if (c.from == State::Paused) Act(2);
+    if (c.from == State::Paused) Act(kActionPause);
     user::AdvanceClock(30);
     Host().ClearLog();
     Act(c.act);
@@ -219,16 +231,16 @@ TEST_P(ActionTable, TakesTheControlToTheExpectedState) {
 INSTANTIATE_TEST_SUITE_P(Playback, ActionTable, ::testing::ValuesIn(kActionCases));
 
 TEST_F(PlaybackTest, ActionDoesNothingWhileEmptyOrInADesignEnvironment) {
-    for (int32_t act = 0; act <= 4; ++act) {
+    for (int32_t act = kActionStop; act <= kActionRestart; ++act) {
         Act(act);
-        EXPECT_EQ(Gif().get_Action(), 0);
+        EXPECT_EQ(Gif().get_Action(), kActionStop);
         EXPECT_TRUE(Host().log.empty());
     }
     hosted = std::make_unique<HostedControl>(false);
     Load(Animation({10, 10, 10}));
-    for (int32_t act = 0; act <= 4; ++act) {
+    for (int32_t act = kActionStop; act <= kActionRestart; ++act) {
         Act(act);
-        EXPECT_EQ(Gif().get_Action(), 0);
+        EXPECT_EQ(Gif().get_Action(), kActionStop);
         EXPECT_EQ(Gif().CurrentFrame, 1);
     }
     EXPECT_TRUE(Host().log.empty());
@@ -237,10 +249,10 @@ TEST_F(PlaybackTest, ActionDoesNothingWhileEmptyOrInADesignEnvironment) {
 
 TEST_F(PlaybackTest, OneFrameNeverArmsATimer) {
     Load(Animation({10}));
-    Act(1);
-    EXPECT_EQ(Gif().get_Action(), 0);
-    Act(3);
-    EXPECT_EQ(Gif().get_Action(), 2);
+    Act(kActionPlay);
+    EXPECT_EQ(Gif().get_Action(), kActionStop);
+    Act(kActionStep);
+    EXPECT_EQ(Gif().get_Action(), kActionPause);
     EXPECT_EQ(Gif().CurrentFrame, 1);
     EXPECT_EQ(user::ArmedTimerCount(), 0u);
 }
@@ -251,7 +263,11 @@ TEST_F(PlaybackTest, CommandsFromInsideATickHaveTheLastWord) {
         int32_t act;
         int32_t action;
         std::size_t armed;
-    } cases[] = {{0, 0, 0}, {2, 2, 0}, {3, 2, 0}, {4, 1, 1}, {1, 1, 1}};
+    } cases[] = {{kActionStop, kActionStop, 0},
+                 {kActionPause, kActionPause, 0},
+                 {kActionStep, kActionPause, 0},
+                 {kActionRestart, kActionPlay, 1},
+                 {kActionPlay, kActionPlay, 1}};
     for (const auto& c : cases) {
         hosted = std::make_unique<HostedControl>();
         Load(Animation({10, 10, 10}));
@@ -306,19 +322,19 @@ TEST_F(PlaybackTest, DeferredBuildFollowsItsMode) {
         int32_t mode;
         int32_t actionAfter;
         std::vector<Changed> eventsAfter;
-    } cases[] = {{1, 1, {}}, {2, 0, {{1, false}}}};
+    } cases[] = {{kBuildDeferred, kActionPlay, {}}, {kDelayNoAutoPlay, kActionStop, {{1, false}}}};
     for (const auto& c : cases) {
         hosted = std::make_unique<HostedControl>();
         Load(Animation({10, 10, 10}), c.mode);
         EXPECT_EQ(Gif().CurrentFrame, 1);
-        EXPECT_EQ(Gif().get_Action(), 0);
+        EXPECT_EQ(Gif().get_Action(), kActionStop);
         EXPECT_EQ(Gif().TimerID, Gif().DeferredTimerId());
         EXPECT_EQ(user::MsUntilNextTimer(), 20);
         user::AdvanceClock(20);
         EXPECT_EQ(Gif().get_Action(), c.actionAfter) << "mode " << c.mode;
         EXPECT_EQ(FrameChanges(), c.eventsAfter) << "mode " << c.mode;
         EXPECT_FALSE(Gif().GIFBuffer.HasStorage());  // the build finished
-        EXPECT_EQ(user::ArmedTimerCount(), c.actionAfter == 1 ? 1u : 0u);
+        EXPECT_EQ(user::ArmedTimerCount(), c.actionAfter == kActionPlay ? 1u : 0u);
     }
 }
 
@@ -328,17 +344,21 @@ TEST_F(PlaybackTest, ActionDuringAPendingBuildFinishesItFirst) {
         int32_t act;
         int32_t action, frame;
         bool pendingAfter;
-    } cases[] = {{0, 0, 1, false}, {1, 1, 1, false}, {2, 0, 1, true}, {3, 2, 2, false}, {4, 1, 1, false}};
+    } cases[] = {{kActionStop, kActionStop, 1, false},
+                 {kActionPlay, kActionPlay, 1, false},
+                 {kActionPause, kActionStop, 1, true},
+                 {kActionStep, kActionPause, 2, false},
+                 {kActionRestart, kActionPlay, 1, false}};
     for (const auto& c : cases) {
         hosted = std::make_unique<HostedControl>();
-        Load(Animation({10, 10, 10}), 1);
+        Load(Animation({10, 10, 10}), kBuildDeferred);
         Act(c.act);
         EXPECT_EQ(Gif().get_Action(), c.action) << "Action " << c.act;
         EXPECT_EQ(Gif().CurrentFrame, c.frame) << "Action " << c.act;
         EXPECT_EQ(Gif().TimerID == Gif().DeferredTimerId(), c.pendingAfter) << "Action " << c.act;
         EXPECT_EQ(Gif().GIFBuffer.HasStorage(), c.pendingAfter) << "Action " << c.act;
-        EXPECT_EQ(user::ArmedTimerCount(), c.action == 1 || c.pendingAfter ? 1u : 0u) << "Action " << c.act;
-        if (c.action == 1) {
+        EXPECT_EQ(user::ArmedTimerCount(), c.action == kActionPlay || c.pendingAfter ? 1u : 0u) << "Action " << c.act;
+        if (c.action == kActionPlay) {
             user::AdvanceClock(100);
             EXPECT_EQ(Gif().CurrentFrame, 2);  // every frame was built: the animation moves
         }
@@ -384,12 +404,12 @@ TEST_F(PlaybackTest, HideAndShowPauseAndResumeOnTheSameFrame) {
     Load(Animation({10, 20, 10}));
     user::AdvanceClock(150);  // frame 2, 50 ms into its 200
     Gif().UserControl_Hide();
-    EXPECT_EQ(Gif().get_Action(), 2);
+    EXPECT_EQ(Gif().get_Action(), kActionPause);
     EXPECT_EQ(user::ArmedTimerCount(), 0u);
     user::AdvanceClock(1000);
     EXPECT_EQ(Gif().CurrentFrame, 2);
     Gif().UserControl_Show();
-    EXPECT_EQ(Gif().get_Action(), 1);
+    EXPECT_EQ(Gif().get_Action(), kActionPlay);
     EXPECT_EQ(user::MsUntilNextTimer(), 200);
     user::AdvanceClock(200);
     EXPECT_EQ(Gif().CurrentFrame, 3);
@@ -408,7 +428,7 @@ TEST_F(PlaybackTest, LoadOverAPlayingGifLeavesOneTimerForTheNewOne) {
 }
 
 TEST_F(PlaybackTest, TerminationWhilePlayingLeavesNoTimerOnTheReleasedThunk) {
-    for (int32_t mode : {0, 1}) {  // playing, and with the deferred build pending
+    for (int32_t mode : {kBuildAtOnce, kBuildDeferred}) {  // playing, and with the deferred build pending
         hosted = std::make_unique<HostedControl>();
         Load(Animation({10, 10, 10}), mode);
         ASSERT_EQ(user::ArmedTimerCount(), 1u);
@@ -437,15 +457,15 @@ TEST_F(PlaybackTest, LoopCountsAtTheirLimitsNeverFailATick) {
     EXPECT_THROW(Gif().put_Loops(many), rt::RuntimeError);
     Gif().LoopsRemaining = 1;
     user::AdvanceClock(200);
-    EXPECT_EQ(Gif().get_Action(), 0);
+    EXPECT_EQ(Gif().get_Action(), kActionStop);
     EXPECT_EQ(Gif().get_LoopsRemaining(), 32767);
     // A start that finds the count at the bottom of the 16-bit range fills it again.
     int32_t five = 5;
     Gif().put_Loops(five);
     Gif().LoopsRemaining = std::numeric_limits<int16_t>::min();
-    Act(1);
+    Act(kActionPlay);
     user::AdvanceClock(400);  // two passes of 2 x 100 ms
-    EXPECT_EQ(Gif().get_Action(), 1);
+    EXPECT_EQ(Gif().get_Action(), kActionPlay);
     EXPECT_EQ(Gif().get_LoopsRemaining(), 3);
 }
 
@@ -498,20 +518,15 @@ TEST_F(PlaybackTest, AStartWithNoLoopsLeftRefillsThem) {
 // A stop or restart whose refill of LoopsRemaining overflows reports error 6 after the stop
 // and before anything else: the control stays stopped on the frame it showed.
 TEST_F(PlaybackTest, StopOrRestartWithLoopsTooLargeStopsOnTheFrameShown) {
-    for (int32_t act : {0, 4}) {
+    for (int32_t act : {kActionStop, kActionRestart}) {
         hosted = std::make_unique<HostedControl>();
         Load(Animation({10, 10, 10}));
         user::AdvanceClock(100);
         int32_t many = 40000;
         EXPECT_THROW(Gif().put_Loops(many), rt::RuntimeError);
         Host().ClearLog();
-        try {
-            Act(act);
-            ADD_FAILURE() << "no error for Action " << act;
-        } catch (const rt::RuntimeError& e) {
-            EXPECT_EQ(e.number(), rt::kErrOverflow) << "Action " << act;
-        }
-        EXPECT_EQ(Gif().get_Action(), 0) << "Action " << act;
+        EXPECT_EQ(ErrorOf([&] { Act(act); }), rt::kErrOverflow) << "Action " << act;
+        EXPECT_EQ(Gif().get_Action(), kActionStop) << "Action " << act;
         EXPECT_EQ(Gif().CurrentFrame, 2) << "Action " << act;
         EXPECT_EQ(Host().PaintCount(), 0) << "Action " << act;
         EXPECT_TRUE(FrameChanges().empty()) << "Action " << act;
@@ -520,11 +535,11 @@ TEST_F(PlaybackTest, StopOrRestartWithLoopsTooLargeStopsOnTheFrameShown) {
 }
 
 TEST_F(PlaybackTest, NoThunkLeavesFrameOneStill) {
-    Load(Animation({10, 10, 10}), 2);
+    Load(Animation({10, 10, 10}), kDelayNoAutoPlay);
     user::AdvanceClock(20);     // built and stopped; the thunk is held
     Gif().CallbackAddress = 0;  // a start now finds a block held and cannot build another
-    Act(1);
-    EXPECT_EQ(Gif().get_Action(), 0);
+    Act(kActionPlay);
+    EXPECT_EQ(Gif().get_Action(), kActionStop);
     EXPECT_EQ(Gif().get_FrameCount(), 1);
     EXPECT_EQ(Gif().Frames(1).Disposal, 0);
     EXPECT_EQ(user::ArmedTimerCount(), 0u);
@@ -551,16 +566,7 @@ TEST_F(PlaybackTest, LoopsAccessor) {
         Gif().LoopsRemaining = 1;
         Host().ClearLog();
         int32_t count = c.count;
-        if (c.overflow) {
-            try {
-                Gif().put_Loops(count);
-                ADD_FAILURE() << "no error for " << c.count;
-            } catch (const rt::RuntimeError& e) {
-                EXPECT_EQ(e.number(), rt::kErrOverflow);
-            }
-        } else {
-            Gif().put_Loops(count);
-        }
+        EXPECT_EQ(ErrorOf([&] { Gif().put_Loops(count); }), c.overflow ? rt::kErrOverflow : 0) << c.count;
         EXPECT_EQ(Gif().get_Loops(), c.loops) << c.count;
         EXPECT_EQ(Gif().LoopsRemaining, c.remaining) << c.count;
         EXPECT_EQ(Host().Notices(), c.notice ? std::vector<std::string>{"Loops"} : std::vector<std::string>{})

@@ -8,6 +8,7 @@
 
 #include "control/frame_recipes.h"
 #include "platform/user/user.h"
+#include "support/raised.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ Frame WithEightBitCodes(Frame f) {
 struct Painted : HostedControl {
     explicit Painted(const std::vector<Frame>& frames, int width, int height, bool userMode = true)
         : HostedControl(userMode) {
-        control->DelayAnimation = 0;
+        control->DelayAnimation = anigif::kBuildAtOnce;
         host.SetSizePixels(width, height, kFill);
         loaded = Load(recipes::Gif(frames));
         host.FillSurface(kFill);
@@ -132,13 +133,16 @@ TEST(Renderer, BackgroundFillsFromTheOriginToTheScaledOverallSize) {
         int32_t backColor;
         uint32_t want;
     } cases[] = {
-        {int32_t(0x8000000F), FromColorRef(user::GetSysColor(15))}, {0x0000FF, 0xFF0000}, {0x123456, 0x563412}};
+        {user::kOleButtonFace, FromColorRef(user::GetSysColor(user::COLOR_BTNFACE))},
+        {0x0000FF, 0xFF0000},
+        {0x123456, 0x563412},
+    };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.backColor);
         HostedControl hosted;
         auto& c = *hosted.control;
-        c.StretchMode = 0;
-        c.BackStyle = 1;
+        c.StretchMode = anigif::kStretchActualSize;
+        c.BackStyle = anigif::kBackStyleOpaque;
         c.OffsetX = 1;
         hosted.host.SetSizePixels(4, 1, kFill);
         hosted.host.SetBackColor(tc.backColor);
@@ -160,7 +164,7 @@ TEST(Renderer, BackgroundReachesTheControlButNotTheCanvas) {
     p.Paint(1);
     EXPECT_EQ(recipes::Canvas(c).Rgb(1, 0), 0u) << "where the mask is transparent the canvas stays black";
     p.Paint(2);
-    const uint32_t back = FromColorRef(user::GetSysColor(15));
+    const uint32_t back = FromColorRef(user::GetSysColor(user::COLOR_BTNFACE));
     EXPECT_EQ(p.Row(0), (std::vector<uint32_t>{Color(1), Color(3)}));
     EXPECT_EQ(recipes::Canvas(c).Rgb(0, 0), Color(1)) << "the canvas keeps the frames drawn so far";
     Painted single({Transparent(WithPixels(Solid(2, 1, 0), {2, 3}), 2)}, 2, 1);
@@ -254,14 +258,9 @@ TEST(Renderer, BytesPerScanlineRoundsRowsUpToWholeWords) {
     } cases[] = {{24, 509, 1528}, {1, 509, 64}, {8, 60, 60}, {8, 61, 64}, {1, 1, 4}, {24, 0, 0}, {32, 3, 12}};
     for (const auto& tc : cases)
         EXPECT_EQ(hosted.control->BytesPerScanline(tc.bits, tc.width), tc.want) << int(tc.bits) << " x " << tc.width;
-    for (int32_t width : {INT32_MAX / 8, INT32_MAX}) {
-        try {
-            hosted.control->BytesPerScanline(24, width);
-            ADD_FAILURE() << "no overflow for width " << width;
-        } catch (const rt::RuntimeError& e) {
-            EXPECT_EQ(e.number(), rt::kErrOverflow);
-        }
-    }
+    for (int32_t width : {INT32_MAX / 8, INT32_MAX})
+        EXPECT_EQ(testing_support::ErrorOf([&] { hosted.control->BytesPerScanline(24, width); }), rt::kErrOverflow)
+            << "width " << width;
 }
 
 }  // namespace

@@ -10,13 +10,17 @@
 
 namespace {
 
+using anigif::kBuildAtOnce;
+using anigif::kBuildDeferred;
+using anigif::kFrameOneMark;
+using anigif::kMirrorLeftRight;
 using recipes::Frame;
 using testing_support::Bytes;
 using testing_support::HostedControl;
 
 // A control at run time that builds every frame within the load.
 struct RunTime : HostedControl {
-    RunTime() : HostedControl(true) { control->DelayAnimation = 0; }
+    RunTime() : HostedControl(true) { control->DelayAnimation = kBuildAtOnce; }
 };
 
 Bytes Counting(int width, int height) {
@@ -96,7 +100,7 @@ TEST(FrameStrip, FrameTheLoaderRejectsKeepsIndexZero) {
 TEST(FrameStrip, OneFrameGifIsTheFrameAloneOverTheIndexTable) {
     HostedControl hosted;
     auto& c = *hosted.control;
-    c.DelayAnimation = 1;
+    c.DelayAnimation = kBuildDeferred;
     Frame first = recipes::Transparent(recipes::At(recipes::Solid(4, 2, 0), 10, 20), 2);
     first.pixels = {0, 1, 2, 3, 3, 2, 1, 0};
     first.options.localTable = testing_support::Grey(4);
@@ -141,7 +145,7 @@ TEST(FrameStrip, OneFrameGifHoldsTheImageRightAfterTheExtensionOrInItsPlace) {
         SCOPED_TRACE(tc.name);
         HostedControl hosted;
         auto& c = *hosted.control;
-        c.DelayAnimation = 1;
+        c.DelayAnimation = kBuildDeferred;
         testing_support::GifWriter w;
         w.Screen(3, 2, tc.signature).GlobalTable(recipes::Colors());
         if (tc.gce) w.Gce(1, 4);
@@ -193,7 +197,7 @@ TEST(FrameStrip, CanvasAndMaskDecisions) {
         SCOPED_TRACE(tc.name);
         HostedControl hosted(tc.userMode);
         auto& c = *hosted.control;
-        c.DelayAnimation = 0;
+        c.DelayAnimation = kBuildAtOnce;
         ASSERT_EQ(hosted.Load(recipes::Gif(tc.frames)), int32_t(tc.frames.size()));
         EXPECT_EQ(c.CanvasDIB != 0, tc.canvas);
         EXPECT_EQ(c.MaskDIB != 0, tc.mask);
@@ -219,13 +223,15 @@ TEST(FrameStrip, FrameOneIsMirroredBeforeItIsFirstShown) {
         bool userMode;
         int32_t delayAnimation;
         int32_t mirroredAfterLoad;
-    } cases[] = {{true, 0, 1}, {true, 1, 1 | 0x20}, {false, 0, 1}};
+    } cases[] = {{true, kBuildAtOnce, kMirrorLeftRight},
+                 {true, kBuildDeferred, kMirrorLeftRight | kFrameOneMark},
+                 {false, kBuildAtOnce, kMirrorLeftRight}};
     for (const auto& tc : cases) {
         SCOPED_TRACE(std::string(tc.userMode ? "run time" : "design") + ", DelayAnimation " +
                      std::to_string(tc.delayAnimation));
         HostedControl hosted(tc.userMode);
         auto& c = *hosted.control;
-        c.Mirrored = 1;
+        c.Mirrored = kMirrorLeftRight;
         c.DelayAnimation = tc.delayAnimation;
         hosted.host.SetSizePixels(5, 3, 0);
         Frame first = recipes::Solid(5, 3, 0);
@@ -247,31 +253,34 @@ TEST(FrameStrip, FailedFirstPassLeavesNoFrameOneMark) {
         const char* failing;
         bool userMode;
         int32_t delayAnimation;
-    } cases[] = {{"ScaleWidth", true, 0}, {"ScaleWidth", true, 1}, {"Size", false, 1}, {"TimerHwnd", true, 1}};
+    } cases[] = {{"ScaleWidth", true, kBuildAtOnce},
+                 {"ScaleWidth", true, kBuildDeferred},
+                 {"Size", false, kBuildDeferred},
+                 {"TimerHwnd", true, kBuildDeferred}};
     for (const auto& tc : cases) {
         SCOPED_TRACE(std::string(tc.failing) + (tc.userMode ? ", run time" : ", design") + ", DelayAnimation " +
                      std::to_string(tc.delayAnimation));
         HostedControl hosted(tc.userMode);
         auto& c = *hosted.control;
-        c.Mirrored = 1;
+        c.Mirrored = kMirrorLeftRight;
         c.DelayAnimation = tc.delayAnimation;
         hosted.host.SetSizePixels(50, 50);  // a design environment resizes to the GIF's 3 x 2
         hosted.host.failing = {tc.failing};
         EXPECT_EQ(hosted.Load(recipes::Gif({recipes::Solid(3, 2, 1, 2), recipes::Solid(3, 2, 2, 2)})), 0);
         EXPECT_EQ(c.CurrentFrame, 0);
-        EXPECT_EQ(c.get_Mirrored(), 1);
+        EXPECT_EQ(c.get_Mirrored(), kMirrorLeftRight);
     }
 }
 
 TEST(FrameStrip, DesignEnvironmentBuildsFrameOneAtTheOverallSize) {
     HostedControl hosted(false);
     auto& c = *hosted.control;
-    c.StretchMode = 1 | 8;
+    c.StretchMode = anigif::kStretchFit | anigif::kAutoSizeBit;
     hosted.host.SetSizePixels(50, 50);
     ASSERT_EQ(hosted.Load(recipes::Gif({recipes::Solid(5, 4, 1), recipes::At(recipes::Solid(6, 7, 2), 2, 3)})), 2);
     EXPECT_EQ(hosted.host.widthPx(), 8);
     EXPECT_EQ(hosted.host.heightPx(), 10);
-    EXPECT_EQ(c.StretchMode, 1 | 8);
+    EXPECT_EQ(c.StretchMode, anigif::kStretchFit | anigif::kAutoSizeBit);
     EXPECT_EQ(c.Frames(2).StripX, 0) << "frame 2 is never built";
     EXPECT_NE(c.Frames(2).FrameStart, 0);
     EXPECT_EQ(c.TimerID, 0);

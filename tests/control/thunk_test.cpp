@@ -67,8 +67,8 @@ TEST_F(ThunkTest, TicksReachTheInstanceThatBuiltTheThunk) {
     user::AdvanceClock(210);  // a ticks at 100, 200; b at 70, 140, 210
     EXPECT_EQ(a.CurrentFrame, 3);
     EXPECT_EQ(b.CurrentFrame, 1);
-    EXPECT_EQ(a.Action, 1);
-    EXPECT_EQ(b.Action, 1);
+    EXPECT_EQ(a.Action, anigif::kActionPlay);
+    EXPECT_EQ(b.Action, anigif::kActionPlay);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -159,7 +159,7 @@ TEST_F(ThunkTest, ReleasingTheThunkFromInsideItsOwnTickIsSafe) {
     Start(a);
     user::AdvanceClock(100);  // returns through the released block's code
     EXPECT_EQ(a.ThunkMemory, 0u);
-    EXPECT_EQ(a.Action, 0);
+    EXPECT_EQ(a.Action, anigif::kActionStop);
     EXPECT_EQ(user::ArmedTimerCount(), 0u);
     h.host.onEvent = nullptr;
     a.CallbackAddress = 0;

@@ -264,7 +264,7 @@ TEST_F(FormsRuntime, RefreshPaintsAtOnceIntoTheControlsAreaUnderTheLabelAndImage
     Player().Refresh();
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"Paint"});
     app->DoEvents();
-    const uint32_t red = 0xFF0000, back = user::GetSysColor(15);
+    const uint32_t red = 0xFF0000, back = user::GetSysColor(user::COLOR_BTNFACE);
     const uint32_t formBack = ((back & 0xFF) << 16) | (back & 0xFF00) | ((back >> 16) & 0xFF);
     struct Case {
         int x, y;
@@ -314,7 +314,7 @@ TEST_F(FormsRuntime, EnablingARunningTimerKeepsItsRhythm) {
 
 TEST_F(FormsRuntime, AnUntrappedErrorInAHandlerEndsTheProgramWithAMessage) {
     forms::Form& f = Start();
-    f.TimerNamed("Tick").OnTimer = [] { throw rt::RuntimeError(6, "Tick", "Overflow"); };
+    f.TimerNamed("Tick").OnTimer = [] { throw rt::RuntimeError(rt::kErrOverflow, "Tick", "Overflow"); };
     f.TimerNamed("Tick").SetEnabled(true);
     user::AdvanceClock(100);
     app->DoEvents();

@@ -7,7 +7,7 @@
 #include <functional>
 #include <limits>
 
-#include "runtime/raised.h"
+#include "support/raised.h"
 
 namespace {
 
@@ -17,14 +17,14 @@ TEST(ArrayTest, NewAndErasedArraysHoldNoStorage) {
     rt::Array<int32_t> a;
     EXPECT_FALSE(a.HasStorage());
     EXPECT_EQ(a.Data(), nullptr);
-    EXPECT_EQ(ErrorOf([&] { a.UBound(); }), 9);
-    EXPECT_EQ(ErrorOf([&] { a(0); }), 9);
+    EXPECT_EQ(ErrorOf([&] { a.UBound(); }), rt::kErrSubscript);
+    EXPECT_EQ(ErrorOf([&] { a(0); }), rt::kErrSubscript);
     a.ReDim(1, 3);
     EXPECT_TRUE(a.HasStorage());
     a.Erase();
     EXPECT_FALSE(a.HasStorage());
     EXPECT_EQ(a.Count(), 0u);
-    EXPECT_EQ(ErrorOf([&] { a(1); }), 9);
+    EXPECT_EQ(ErrorOf([&] { a(1); }), rt::kErrSubscript);
 }
 
 TEST(ArrayTest, AccessOutsideTheBoundsRaisesSubscript) {
@@ -32,11 +32,16 @@ TEST(ArrayTest, AccessOutsideTheBoundsRaisesSubscript) {
     const struct {
         int64_t index;
         int32_t error;
-    } cases[] = {{0, 9}, {1, 0}, {3, 0}, {4, 9}, {-1, 9}, {int64_t(1) << 40, 9}};
+    } cases[] = {{0, rt::kErrSubscript},
+                 {1, 0},
+                 {3, 0},
+                 {4, rt::kErrSubscript},
+                 {-1, rt::kErrSubscript},
+                 {int64_t(1) << 40, rt::kErrSubscript}};
     for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { a(c.index) = 7; }), c.error) << c.index;
-    EXPECT_EQ(ErrorOf([&] { a(1, 1); }), 9);  // a one-dimensional array has no second index
-    EXPECT_EQ(ErrorOf([&] { a.UBound(2); }), 9);
-    EXPECT_EQ(ErrorOf([&] { a.ReDim(2, 1); }), 9);
+    EXPECT_EQ(ErrorOf([&] { a(1, 1); }), rt::kErrSubscript);  // a one-dimensional array has no second index
+    EXPECT_EQ(ErrorOf([&] { a.UBound(2); }), rt::kErrSubscript);
+    EXPECT_EQ(ErrorOf([&] { a.ReDim(2, 1); }), rt::kErrSubscript);
 }
 
 TEST(ArrayTest, TwoDimensionsKeepTheFirstIndexFastest) {
@@ -48,9 +53,9 @@ TEST(ArrayTest, TwoDimensionsKeepTheFirstIndexFastest) {
     for (int k = 0; k < 6; ++k) EXPECT_EQ(a.Data()[k], want[k]) << k;
     EXPECT_EQ(a.Extent(1), 3);
     EXPECT_EQ(a.Extent(2), 2);
-    EXPECT_EQ(ErrorOf([&] { a(3, 1); }), 9);
-    EXPECT_EQ(ErrorOf([&] { a(0, 0); }), 9);
-    EXPECT_EQ(ErrorOf([&] { a(0); }), 9);
+    EXPECT_EQ(ErrorOf([&] { a(3, 1); }), rt::kErrSubscript);
+    EXPECT_EQ(ErrorOf([&] { a(0, 0); }), rt::kErrSubscript);
+    EXPECT_EQ(ErrorOf([&] { a(0); }), rt::kErrSubscript);
 }
 
 TEST(ArrayTest, ReDimPreserveKeepsOverlappingElements) {
@@ -88,8 +93,8 @@ TEST(ArrayTest, TwoDimensionalPreserveGrowsOnlyTheLastDimension) {
     a.ReDimPreserve(0, 256, 0, 2);
     EXPECT_EQ(a(256, 0), 4);
     EXPECT_EQ(a(256, 2), 0);
-    EXPECT_EQ(ErrorOf([&] { a.ReDimPreserve(0, 255, 0, 3); }), 9);
-    EXPECT_EQ(ErrorOf([&] { a.ReDimPreserve(1, 3); }), 9);
+    EXPECT_EQ(ErrorOf([&] { a.ReDimPreserve(0, 255, 0, 3); }), rt::kErrSubscript);
+    EXPECT_EQ(ErrorOf([&] { a.ReDimPreserve(1, 3); }), rt::kErrSubscript);
 }
 
 TEST(ArrayTest, CopiesAreIndependentAndCompareByBoundsAndContent) {

@@ -7,11 +7,12 @@
 
 #include "platform/runtime/basic_types.h"
 #include "platform/runtime/errors.h"
-#include "runtime/raised.h"
+#include "support/raised.h"
 
 namespace {
 
 using testing_support::ErrorOf;
+using testing_support::RaisedBy;
 
 TEST(RuntimeErrorTest, RaisersCarryNumberSourceAndDescription) {
     const struct {
@@ -20,25 +21,22 @@ TEST(RuntimeErrorTest, RaisersCarryNumberSourceAndDescription) {
         const char* source;
         const char* description;
     } cases[] = {
-        {rt::RaiseOverflow, 6, "", "Overflow"},
-        {rt::RaiseSubscript, 9, "", "Subscript out of range"},
-        {rt::RaiseTypeMismatch, 13, "", "Type mismatch"},
-        {rt::RaiseEndOfFile, 53, "ReadGifFile", "End of File"},
-        {[] { rt::RaiseNotSupported("GetPalette"); }, 445, "GetPalette", nullptr},
+        {rt::RaiseOverflow, rt::kErrOverflow, "", "Overflow"},
+        {rt::RaiseSubscript, rt::kErrSubscript, "", "Subscript out of range"},
+        {rt::RaiseTypeMismatch, rt::kErrTypeMismatch, "", "Type mismatch"},
+        {rt::RaiseEndOfFile, rt::kErrEndOfFile, "ReadGifFile", "End of File"},
+        {[] { rt::RaiseNotSupported("GetPalette"); }, rt::kErrNotSupported, "GetPalette", nullptr},
     };
     for (const auto& c : cases) {
-        try {
-            c.raise();
-            ADD_FAILURE() << "nothing raised for " << c.number;
-        } catch (const rt::RuntimeError& e) {
-            EXPECT_EQ(e.number(), c.number);
-            EXPECT_EQ(e.source(), c.source);
-            if (c.description)
-                EXPECT_EQ(e.description(), c.description);
-            else
-                EXPECT_NE(e.description().find("GetPalette"), std::string::npos) << e.description();
-            EXPECT_NE(std::string(e.what()).find(std::to_string(c.number)), std::string::npos);
-        }
+        const auto e = RaisedBy(c.raise);
+        ASSERT_TRUE(e) << "nothing raised for " << c.number;
+        EXPECT_EQ(e->number(), c.number);
+        EXPECT_EQ(e->source(), c.source);
+        if (c.description)
+            EXPECT_EQ(e->description(), c.description);
+        else
+            EXPECT_NE(e->description().find("GetPalette"), std::string::npos) << e->description();
+        EXPECT_NE(std::string(e->what()).find(std::to_string(c.number)), std::string::npos);
     }
 }
 
@@ -72,11 +70,11 @@ TEST(CheckedIntTest, RoundsHalfToEvenAndRaisesOverflowOutOfRange) {
     // clang-format on
     for (const auto& c : cases) {
         if (c.overflow16)
-            EXPECT_EQ(ErrorOf([&] { rt::CInt16(c.in); }), 6) << c.in;
+            EXPECT_EQ(ErrorOf([&] { rt::CInt16(c.in); }), rt::kErrOverflow) << c.in;
         else
             EXPECT_EQ(rt::CInt16(c.in), c.want16) << c.in;
         if (c.overflow32)
-            EXPECT_EQ(ErrorOf([&] { rt::CInt32(c.in); }), 6) << c.in;
+            EXPECT_EQ(ErrorOf([&] { rt::CInt32(c.in); }), rt::kErrOverflow) << c.in;
         else
             EXPECT_EQ(rt::CInt32(c.in), c.want32) << c.in;
     }
@@ -84,17 +82,17 @@ TEST(CheckedIntTest, RoundsHalfToEvenAndRaisesOverflowOutOfRange) {
 
 TEST(CheckedIntTest, IntegersNarrowOnlyWithinRange) {
     EXPECT_EQ(rt::CInt16(int32_t(-32768)), -32768);
-    EXPECT_EQ(ErrorOf([] { rt::CInt16(int32_t(32768)); }), 6);
-    EXPECT_EQ(ErrorOf([] { rt::CInt32(int64_t(1) << 31); }), 6);
-    EXPECT_EQ(ErrorOf([] { rt::CInt32(uint32_t(0x80000000u)); }), 6);
+    EXPECT_EQ(ErrorOf([] { rt::CInt16(int32_t(32768)); }), rt::kErrOverflow);
+    EXPECT_EQ(ErrorOf([] { rt::CInt32(int64_t(1) << 31); }), rt::kErrOverflow);
+    EXPECT_EQ(ErrorOf([] { rt::CInt32(uint32_t(0x80000000u)); }), rt::kErrOverflow);
     EXPECT_EQ(rt::CInt32(uint32_t(0x7FFFFFFF)), 0x7FFFFFFF);
 }
 
 TEST(CheckedIntTest, ArithmeticRaisesOverflow) {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
-    EXPECT_EQ(ErrorOf([] { rt::Add32(kMax, 1); }), 6);
-    EXPECT_EQ(ErrorOf([] { rt::Sub32(kMin, 1); }), 6);
-    EXPECT_EQ(ErrorOf([] { rt::Mul32(65536, 32768); }), 6);
+    EXPECT_EQ(ErrorOf([] { rt::Add32(kMax, 1); }), rt::kErrOverflow);
+    EXPECT_EQ(ErrorOf([] { rt::Sub32(kMin, 1); }), rt::kErrOverflow);
+    EXPECT_EQ(ErrorOf([] { rt::Mul32(65536, 32768); }), rt::kErrOverflow);
     EXPECT_EQ(rt::Add32(kMax - 1, 1), kMax);
     EXPECT_EQ(rt::Mul32(-65536, 32768), kMin);
 }

@@ -5,7 +5,7 @@
 
 #include "platform/runtime/property_bag.h"
 #include "platform/runtime/variant.h"
-#include "runtime/raised.h"
+#include "support/raised.h"
 
 namespace {
 
@@ -30,9 +30,13 @@ TEST(VariantTest, NumbersConvertWithHalfToEvenAndChecks) {
     } cases[] = {
         {int16_t(-7), -7, 0},        {int32_t(70000), 70000, 0}, {2.5f, 2, 0},
         {3.5, 4, 0},                 {rt::kTrue, -1, 0},          {rt::Empty{}, 0, 0},
-        {std::string("12"), 12, 0},  {std::string("1.5"), 2, 0}, {std::string("12x"), 0, 13},
-        {std::string(""), 0, 13},    {1e12, 0, 6},                {rt::ByteArray{}, 0, 13},
-        {rt::ObjectRef{}, 0, 13},
+        {std::string("12"), 12, 0},
+        {std::string("1.5"), 2, 0},
+        {std::string("12x"), 0, rt::kErrTypeMismatch},
+        {std::string(""), 0, rt::kErrTypeMismatch},
+        {1e12, 0, rt::kErrOverflow},
+        {rt::ByteArray{}, 0, rt::kErrTypeMismatch},
+        {rt::ObjectRef{}, 0, rt::kErrTypeMismatch},
     };
     // clang-format on
     for (std::size_t k = 0; k < std::size(cases); ++k) {
@@ -42,9 +46,9 @@ TEST(VariantTest, NumbersConvertWithHalfToEvenAndChecks) {
         else
             EXPECT_EQ(rt::ToInt32(c.in), c.want) << "case " << k;
     }
-    EXPECT_EQ(ErrorOf([] { rt::ToInt16(Variant(int32_t(32768))); }), 6);
+    EXPECT_EQ(ErrorOf([] { rt::ToInt16(Variant(int32_t(32768))); }), rt::kErrOverflow);
     EXPECT_EQ(rt::ToInt16(Variant(-32768.4)), -32768);
-    EXPECT_EQ(ErrorOf([] { rt::ToSingle(Variant(1e39)); }), 6);
+    EXPECT_EQ(ErrorOf([] { rt::ToSingle(Variant(1e39)); }), rt::kErrOverflow);
 }
 
 TEST(VariantTest, BooleansTextAndArrays) {
@@ -56,8 +60,8 @@ TEST(VariantTest, BooleansTextAndArrays) {
     EXPECT_FALSE(rt::ToBytes(Variant(rt::Empty{})).HasStorage());
     EXPECT_FALSE(rt::ToLongs(Variant(rt::Empty{})).HasStorage());
     EXPECT_TRUE(rt::ToBytes(Variant(Bytes(1, {1, 2}))) == Bytes(1, {1, 2}));
-    EXPECT_EQ(ErrorOf([] { rt::ToBytes(Variant(int32_t(1))); }), 13);
-    EXPECT_EQ(ErrorOf([] { rt::ToObject(Variant(int32_t(1))); }), 13);
+    EXPECT_EQ(ErrorOf([] { rt::ToBytes(Variant(int32_t(1))); }), rt::kErrTypeMismatch);
+    EXPECT_EQ(ErrorOf([] { rt::ToObject(Variant(int32_t(1))); }), rt::kErrTypeMismatch);
 }
 
 TEST(VariantTest, EqualityComparesNumbersByValueAndArraysByContent) {
@@ -140,16 +144,16 @@ TEST(PropertyBagTest, BytesThatAreNoBagRaiseTypeMismatch) {
     std::vector<uint8_t> good(contents.Data(), contents.Data() + contents.Count());
     for (std::size_t cut = 0; cut < good.size(); ++cut) {
         std::vector<uint8_t> part(good.begin(), good.begin() + std::ptrdiff_t(cut));
-        EXPECT_EQ(ErrorOf([&] { rt::PropertyBag::FromContents(part); }), 13) << "cut at " << cut;
+        EXPECT_EQ(ErrorOf([&] { rt::PropertyBag::FromContents(part); }), rt::kErrTypeMismatch) << "cut at " << cut;
     }
     // A two-dimensional array of 2^32 x 2^32 bytes claimed by a 20-byte payload.
     std::vector<uint8_t> huge = {'Q', 'P', 'R', 'O', 'P',  'B',  'A', 'G', 1,  0, 0, 0, 1, 0, 0, 0, 1,
                                  0,   0,   0,   'b', 0x11, 0x20, 0,   0,   20, 0, 0, 0, 2, 0, 0, 0};
     for (int d = 0; d < 2; ++d) huge.insert(huge.end(), {0, 0, 0, 0x80, 0xFF, 0xFF, 0xFF, 0x7F});
-    EXPECT_EQ(ErrorOf([&] { rt::PropertyBag::FromContents(huge); }), 13);
+    EXPECT_EQ(ErrorOf([&] { rt::PropertyBag::FromContents(huge); }), rt::kErrTypeMismatch);
     std::vector<uint8_t> bad = good;
     bad[0] = 'X';
-    EXPECT_EQ(ErrorOf([&] { rt::PropertyBag::FromContents(bad); }), 13);
+    EXPECT_EQ(ErrorOf([&] { rt::PropertyBag::FromContents(bad); }), rt::kErrTypeMismatch);
 }
 
 }  // namespace

@@ -10,11 +10,10 @@
 namespace testing_support {
 namespace {
 
-// The host's pen follows DrawStyle (2 = dotted) and ForeColor, an OLE colour: with the top
-// bit set its low byte names a system colour, otherwise it is 0x00BBGGRR like a COLORREF.
+// The host's pen follows DrawStyle and ForeColor, an OLE colour.
 void ApplyPen(HDC dc, int16_t drawStyle, int32_t foreColor) {
-    const COLORREF color = foreColor < 0 ? user::GetSysColor(foreColor & 0xFF) : COLORREF(foreColor);
-    gdi::SetPen(dc, drawStyle == 2 ? gdi::PS_DOT : gdi::PS_SOLID, color);
+    const COLORREF color = user::TranslateOleColor(foreColor);
+    gdi::SetPen(dc, drawStyle == rt::kDrawStyleDot ? gdi::PS_DOT : gdi::PS_SOLID, color);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "platform/net/net.h"
 #include "platform/runtime/usercontrol_host.h"
+#include "platform/user/user.h"
 
 namespace testing_support {
 
@@ -132,7 +133,7 @@ private:
     rt::Bool16 enabled_{true};
     rt::ObjectRef mouseIcon_;
     int16_t mousePointer_ = 0;
-    int32_t backColor_ = int32_t(0x8000000F);
+    int32_t backColor_ = user::kOleButtonFace;
 };
 
 }  // namespace testing_support

@@ -84,11 +84,14 @@ TEST_F(ScreenTest, RectangleDrawsTheOutlineWithThePen) {
 }
 
 TEST_F(ScreenTest, SystemColours) {
-    EXPECT_EQ(user::GetSysColor(15), 0xF0F0F0u);  // button face
-    EXPECT_EQ(user::GetSysColor(6), 0x000000u);   // window frame
-    EXPECT_EQ(user::GetSysColor(5), 0xFFFFFFu);   // window
+    EXPECT_EQ(user::GetSysColor(user::COLOR_BTNFACE), 0xF0F0F0u);
+    EXPECT_EQ(user::GetSysColor(user::COLOR_WINDOWFRAME), 0x000000u);
+    EXPECT_EQ(user::GetSysColor(user::COLOR_WINDOW), 0xFFFFFFu);
     EXPECT_EQ(user::GetSysColor(-1), 0u);
     EXPECT_EQ(user::GetSysColor(200), 0u);
+    // An OLE colour with the top bit names a system colour by its low byte.
+    EXPECT_EQ(user::TranslateOleColor(user::kOleButtonFace), 0xF0F0F0u);
+    EXPECT_EQ(user::TranslateOleColor(0x123456), 0x123456u);
 }
 
 TEST_F(ScreenTest, CursorDisplayCountCountsBothWays) {
