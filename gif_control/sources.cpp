@@ -6,6 +6,7 @@
 // that does not exist, an empty file or an array that holds nothing loads GIFBuffer again as
 // it stands: empty at run time once a load has built all its frames (the control is then
 // cleared), the GIF shown in a design environment (it is then loaded again).
+#include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 #include "platform/kernel/kernel.h"
 #include "platform/runtime/property_bag.h"
@@ -30,29 +31,23 @@ constexpr uint32_t kLargestFile = 0x7FFFFFFF;
 constexpr int32_t kPictureDataIndex = 54;
 constexpr const char* kPictureProperty = "myGIF";
 
-// One step of the file loader: an error abandons that step alone, and the next one runs.
-template <typename Step> void Attempt(Step&& step) noexcept {
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
 // The narrow functions take the ANSI code page, which on this platform is UTF-8: the
 // control's text as it is.
 const std::string& AnsiName(const std::string& text) { return text; }
 
+// Each step of the file loader runs in a trap of its own: an error abandons that step alone,
+// and the next one runs.
 HANDLE Open(const std::string& name, bool wide) {
     HANDLE file = 0;
     if (wide)
-        Attempt([&] {
+        TrapErrors([&] {
             file = kernel::CreateFileW(rt::Utf16FromText(name), kernel::GENERIC_READ, kernel::FILE_SHARE_READ, nullptr,
                                        kernel::OPEN_EXISTING, kOpenAttributes, 0);
         });
     // Only a wide call that could not be made falls back to the narrow one; a wide call
     // that found no file is not tried again.
     if (file == 0)
-        Attempt([&] {
+        TrapErrors([&] {
             file = kernel::CreateFileA(AnsiName(name), kernel::GENERIC_READ, kernel::FILE_SHARE_READ, nullptr,
                                        kernel::OPEN_EXISTING, kOpenAttributes, 0);
         });
@@ -64,23 +59,23 @@ HANDLE Open(const std::string& name, bool wide) {
 void ReadWholeFile(HANDLE file, rt::ByteArray& buffer) {
     uint32_t sizeHigh = 0;
     uint32_t size = 0;
-    Attempt([&] { size = kernel::GetFileSize(file, &sizeHigh); });
+    TrapErrors([&] { size = kernel::GetFileSize(file, &sizeHigh); });
     if (size == 0 && sizeHigh == 0) return;
-    Attempt([&] {
+    TrapErrors([&] {
         int32_t positionHigh = 0;
         kernel::SetFilePointer(file, 0, &positionHigh, kernel::FILE_BEGIN);
     });
     const bool fits = sizeHigh == 0 && size <= kLargestFile;
     uint32_t bytesRead = 0;
     if (fits) {
-        Attempt([&] { buffer.ReDim(1, int32_t(size)); });
+        TrapErrors([&] { buffer.ReDim(1, int32_t(size)); });
         // Never past the end of the buffer: a sizing that failed leaves the old one.
-        Attempt([&] {
+        TrapErrors([&] {
             if (buffer.HasStorage() && buffer.LBound() == 1 && buffer.UBound() == int32_t(size))
                 kernel::ReadFile(file, buffer.Ptr(1), size, &bytesRead, nullptr);
         });
     }
-    if (!fits || bytesRead != size) Attempt([&] { buffer.Erase(); });
+    if (!fits || bytesRead != size) TrapErrors([&] { buffer.Erase(); });
 }
 
 }  // namespace
@@ -93,9 +88,9 @@ Bool16 ucAniGIF::IsSingleByteText(const std::string& InputText) {
 
 Bool16 ucAniGIF::LoadAnimatedGIF_File(std::string FileName) {
     bool wide = false;
-    Attempt([&] { wide = !IsSingleByteText(FileName); });
+    TrapErrors([&] { wide = !IsSingleByteText(FileName); });
     uint32_t attributes = 0;  // a query that raised counts as a file found
-    Attempt([&] {
+    TrapErrors([&] {
         attributes = wide ? kernel::GetFileAttributesW(rt::Utf16FromText(FileName))
                           : kernel::GetFileAttributesA(AnsiName(FileName));
     });
@@ -103,40 +98,37 @@ Bool16 ucAniGIF::LoadAnimatedGIF_File(std::string FileName) {
         const HANDLE file = Open(FileName, wide);
         if (file != kernel::INVALID_HANDLE_VALUE) {
             ReadWholeFile(file, GIFBuffer);
-            Attempt([&] { kernel::CloseHandle(file); });
+            TrapErrors([&] { kernel::CloseHandle(file); });
         }
     }
-    Bool16 loaded = false;
-    Attempt([&] { loaded = LoadGIFFromBuffer() != 0; });
-    return loaded;
+    return TrapErrors([&] { return LoadGIFFromBuffer() != 0; }).value_or(false);
 }
 
 Bool16 ucAniGIF::LoadAnimatedGIF_Array(rt::ByteArray& Bytes) { return LoadArrayDescribedAt(Bytes.VariableAddress()); }
 
 Bool16 ucAniGIF::LoadArrayDescribedAt(const void* ArrayVariable) {
-    try {
-        const uintptr_t descriptor = GetArrayPointer(ArrayVariable);
-        if (descriptor != 0) {
-            const auto* at = reinterpret_cast<const void*>(descriptor);
-            uint16_t dims = 0;
-            kernel::RtlMoveMemory(&dims, at, sizeof dims);
-            // Three dimensions and more are not read; the load takes GIFBuffer as it is.
-            if (dims < 3) {
-                rt::ArrayDescriptor record{};
-                kernel::RtlMoveMemory(&record, at, rt::kArrayDescriptorFixedBytes + rt::kArrayBoundBytes * dims);
-                const int32_t elementSize = rt::CInt32(record.cbElements);
-                int32_t n = rt::CInt32(record.rgsabound[0].cElements);
-                if (dims != 1) n = rt::Mul32(n, rt::CInt32(record.rgsabound[1].cElements));
-                n = rt::Mul32(n, elementSize);
-                // Every element in the order in which they lie in memory.
-                GIFBuffer.ReDim(1, n);
-                kernel::RtlMoveMemory(GIFBuffer.Ptr(1), record.pvData, std::size_t(n));
-            }
-        }
-        return LoadGIFFromBuffer() != 0;
-    } catch (...) {
-        return false;
-    }
+    return TrapErrors([&] {
+               const uintptr_t descriptor = GetArrayPointer(ArrayVariable);
+               if (descriptor != 0) {
+                   const auto* at = reinterpret_cast<const void*>(descriptor);
+                   uint16_t dims = 0;
+                   kernel::RtlMoveMemory(&dims, at, sizeof dims);
+                   // Three dimensions and more are not read; the load takes GIFBuffer as it is.
+                   if (dims < 3) {
+                       rt::ArrayDescriptor record{};
+                       kernel::RtlMoveMemory(&record, at, rt::kArrayDescriptorFixedBytes + rt::kArrayBoundBytes * dims);
+                       const int32_t elementSize = rt::CInt32(record.cbElements);
+                       int32_t n = rt::CInt32(record.rgsabound[0].cElements);
+                       if (dims != 1) n = rt::Mul32(n, rt::CInt32(record.rgsabound[1].cElements));
+                       n = rt::Mul32(n, elementSize);
+                       // Every element in the order in which they lie in memory.
+                       GIFBuffer.ReDim(1, n);
+                       kernel::RtlMoveMemory(GIFBuffer.Ptr(1), record.pvData, std::size_t(n));
+                   }
+               }
+               return LoadGIFFromBuffer() != 0;
+           })
+        .value_or(false);
 }
 
 void ucAniGIF::put_AnimatedGIF(rt::ObjectRef& aGif) { putref_AnimatedGIF(aGif); }

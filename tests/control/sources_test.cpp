@@ -11,7 +11,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ole/picture.h"
-#include "runtime/raised.h"
+#include "support/raised.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -39,7 +39,7 @@ struct Loaded {
     HostedControl hosted;
     TestableAniGIF& c;
     explicit Loaded(bool userMode) : hosted(userMode), c(*hosted.control) {
-        c.DelayAnimation = 0;
+        c.DelayAnimation = anigif::kBuildAtOnce;
         EXPECT_EQ(hosted.Load(Shown()), 3);
         hosted.host.ClearLog();
     }
