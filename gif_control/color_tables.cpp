@@ -7,6 +7,7 @@
 // alone: GIFBuffer, what persistence stores and the strip stay as they are. Marking no slot
 // as loaded (LoadedTableSlot -1) makes the next paint load the new colours even when the
 // frame shown uses the slot that was loaded last.
+#include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 
 namespace anigif {
@@ -63,7 +64,8 @@ Bool16 ucAniGIF::GetPalette(int32_t FrameIndex, rt::Array<int32_t>& paletteEntri
             found = true;
         }
     } catch (...) {
-        // A failing read must not leave a playing animation frozen.
+        // Not a trap: the error goes on to the caller, but a failing read must not leave a
+        // playing animation frozen.
         pause.Resume();
         throw;
     }
@@ -73,29 +75,28 @@ Bool16 ucAniGIF::GetPalette(int32_t FrameIndex, rt::Array<int32_t>& paletteEntri
 
 Bool16 ucAniGIF::SetPalette(int32_t FrameIndex, rt::Array<int32_t>& paletteEntries) {
     if (CurrentFrame == 0 || GetArrayPointer(paletteEntries.VariableAddress()) == 0 || FrameIndex < 0) return false;
-    Bool16 replaced = false;
-    try {
+    // Replaces the named table's n colours; false when no table is named or fewer than n
+    // entries are given. Entries past the first n are not read; the count entry keeps n.
+    const auto replace = [&] {
+        const int32_t lb = paletteEntries.LBound(), ub = paletteEntries.UBound();
+        const int32_t slot = TableSlotNamed(Frames, FrameIndex);
+        const int32_t n = slot == kNoTable ? 0 : ColorTables(kColorCountEntry, slot);
+        if (slot == kNoTable || int64_t(ub) - lb + 1 < n) return false;
+        for (int32_t k = 0; k < n; ++k) ColorTables(k, slot) = paletteEntries(int64_t(lb) + k);
+        LoadedTableSlot = -1;
+        return true;
+    };
+    bool replaced = false;
+    TrapErrors([&] {
         PauseWhilePlaying pause(*this);
-        try {
-            const int32_t lb = paletteEntries.LBound(), ub = paletteEntries.UBound();
-            const int32_t slot = TableSlotNamed(Frames, FrameIndex);
-            const int32_t n = slot == kNoTable ? 0 : ColorTables(kColorCountEntry, slot);
-            if (slot != kNoTable && int64_t(ub) - lb + 1 >= n) {
-                // Entries past the first n are not read; the count entry keeps n.
-                for (int32_t k = 0; k < n; ++k) ColorTables(k, slot) = paletteEntries(int64_t(lb) + k);
-                LoadedTableSlot = -1;
-                replaced = true;
-            }
-        } catch (...) {
-        }
+        replaced = TrapErrors(replace).value_or(false);
         // A playing animation shows the new colours with its next frame; a stopped or paused
         // one is repainted with them now.
         if (pause.Paused())
             pause.Resume();
         else
             UserControl.Refresh();
-    } catch (...) {
-    }
+    });
     return replaced;
 }
 

@@ -239,15 +239,15 @@ protected:
     uintptr_t ThunkMemory = 0;  // the callback thunk's block, 0 = none
     int32_t OffsetX = 0;
     int32_t OffsetY = 0;
-    int32_t BackStyle = 0;      // the control's own: 0 transparent, 1 opaque
-    int16_t MinFrameDelay = 0;  // ms; 50 after Initialize
+    int32_t BackStyle = kBackStyleTransparent;  // the control's own
+    int16_t MinFrameDelay = 0;                  // ms; kDefaultMinFrameDelay after Initialize
     int16_t LoopsRemaining = 0;
-    int32_t Action = 0;          // 0 stopped, 1 playing, 2 paused
-    int32_t StretchMode = 0;     // bits 0-2 Stretch mode, bit 3 AutoSize
-    int32_t CurrentFrame = 0;    // 1-based; 0 = nothing loaded
-    int32_t DelayAnimation = 0;  // 0-3
-    int32_t Mirrored = 0;        // bit 0 left-right, bit 1 top-bottom, 0x20 frame-1 mark
-    int32_t SteppedDelay = 0;    // ms, 0 = off
+    int32_t Action = kActionStop;              // stopped, playing or paused
+    int32_t StretchMode = kStretchActualSize;  // the Stretch mode with kAutoSizeBit
+    int32_t CurrentFrame = 0;                  // 1-based; 0 = nothing loaded
+    int32_t DelayAnimation = kBuildAtOnce;
+    int32_t Mirrored = kMirrorNone;  // the mirror style bits, and kFrameOneMark
+    int32_t SteppedDelay = 0;        // ms, 0 = off
     Bool16 IsWindowed;
 
     // The frame strip.

@@ -7,7 +7,7 @@
 
 #include "control/frame_recipes.h"
 #include "platform/user/timers.h"
-#include "runtime/raised.h"
+#include "support/raised.h"
 
 namespace {
 

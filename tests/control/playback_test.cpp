@@ -475,7 +475,7 @@ TEST_F(PlaybackTest, LoopCountsAboveSixteenBitsLoadAndPlay) {
     const struct {
         std::size_t frames;
         int32_t delayMode;
-    } cases[] = {{1, 0}, {1, 1}, {3, 0}, {3, 1}};
+    } cases[] = {{1, kBuildAtOnce}, {1, kBuildDeferred}, {3, kBuildAtOnce}, {3, kBuildDeferred}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frames << " frames, DelayAnimation " << c.delayMode);
         hosted = std::make_unique<HostedControl>();
@@ -487,7 +487,7 @@ TEST_F(PlaybackTest, LoopCountsAboveSixteenBitsLoadAndPlay) {
         EXPECT_EQ(Gif().get_LoopsRemaining(), 32767);
         EXPECT_FALSE(Gif().GIFBuffer.HasStorage());
         if (c.frames == 1) continue;
-        EXPECT_EQ(Gif().get_Action(), 1);
+        EXPECT_EQ(Gif().get_Action(), kActionPlay);
         int32_t stretch = anigif::kStretchFill;
         EXPECT_NO_THROW(Gif().put_Stretch(stretch));  // pauses and resumes: no refill
         user::AdvanceClock(100);
