@@ -498,16 +498,16 @@ TEST_F(PlaybackTest, LoopCountsAboveSixteenBitsLoadAndPlay) {
 // A build that does not start playing leaves LoopsRemaining unset; the first start fills
 // it, so the GIF plays its own number of loops.
 TEST_F(PlaybackTest, AStartWithNoLoopsLeftRefillsThem) {
-    for (int32_t mode : {anigif::kBuildAtOnceNoPlay, anigif::kBuildDeferredNoPlay}) {
+    for (int32_t mode : {anigif::kDelayNoAutoPlay, anigif::kBuildDeferredNoPlay}) {
         SCOPED_TRACE(testing::Message() << "DelayAnimation " << mode);
         hosted = std::make_unique<HostedControl>();
         Load(Animation({10, 10, 10}, 2), mode);
         user::AdvanceClock(20);
-        ASSERT_EQ(Gif().get_Action(), 0);
+        ASSERT_EQ(Gif().get_Action(), kActionStop);
         Act(anigif::kActionPlay);
         EXPECT_EQ(Gif().get_LoopsRemaining(), 2);
         user::AdvanceClock(1000);
-        EXPECT_EQ(Gif().get_Action(), 0);
+        EXPECT_EQ(Gif().get_Action(), kActionStop);
         EXPECT_EQ(Gif().CurrentFrame, 3);
         EXPECT_EQ(Gif().get_LoopsRemaining(), 2);
         EXPECT_EQ(FrameChanges().size(), 1u + 6u);  // the build's, then two passes

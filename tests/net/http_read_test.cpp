@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "net/reader_fixture.h"
-#include "runtime/raised.h"
+#include "support/raised.h"
 
 namespace net_tests {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "net_internal.h"
-#include "runtime/raised.h"
+#include "support/raised.h"
 
 namespace {
 
