@@ -117,11 +117,14 @@ int32_t ucAniGIF::AnimationTimerProc(HWND hwnd, uint32_t, uintptr_t idEvent, uin
             LoopsRemaining = Clamp16(left);
         }
     }
-    // A repaint the host cannot make has nobody to report to; the animation goes on.
+    // Nobody called the tick: a repaint the host cannot make, and an error that a handler
+    // raised (which the host, running the handler, has seen), have no caller to go to. The
+    // tick still ends as it must, with LoopsEnded after the last loop or its timer re-armed,
+    // or the animation would freeze while Action says it plays.
     TrapEverything([&] { UserControl.Refresh(); });
-    RaiseFrameChanged(prev, true);
+    TrapEverything([&] { RaiseFrameChanged(prev, true); });
     if (stopped) {
-        RaiseLoopsEnded();
+        TrapEverything([&] { RaiseLoopsEnded(); });
         return 0;
     }
     // A handler that started the animation again (the host may have named another timer

@@ -268,7 +268,8 @@ public:
     ~UserControlSite() override;
 
     rt::UserControlEvents* Instance() const { return instance_.get(); }
-    // The handler of event `number` raised by the control (Click = 1, MouseMove = 4 ...).
+    // The handler of event `number` raised by the control (Click = 1, MouseMove = 4 ...). An
+    // error it does not trap ends the program with its message, as any handler's does.
     using EventHandler = std::function<void(std::span<rt::EventArg> args)>;
     void OnEvent(int32_t number, EventHandler handler) { handlers_[number] = std::move(handler); }
 

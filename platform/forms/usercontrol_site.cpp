@@ -194,8 +194,15 @@ void UserControlSite::Shown() {
 
 // ---- Events and reads ----
 void UserControlSite::RaiseEvent(int32_t number, std::span<rt::EventArg> args) {
+    // Once an error has ended the program, no handler runs any more.
+    Application& app = form_.App();
+    if (app.Ended()) return;
     auto it = handlers_.find(number);
-    if (it != handlers_.end() && it->second) it->second(args);
+    if (it == handlers_.end() || !it->second) return;
+    // A handler's untrapped error ends the program with its message here, the same way
+    // whether input or the control's own timer raised the event: a timer procedure has no
+    // caller that could report it.
+    app.Guard([&] { it->second(args); });
 }
 
 void UserControlSite::AsyncRead(const std::string& target, int32_t asyncType, const std::string& propertyName,

@@ -34,6 +34,7 @@ using testing_support::Solid;
 using testing_support::TestableAniGIF;
 
 constexpr uint8_t kClear = 0;
+constexpr int32_t kHandlerError = 1001;  // a user error: nothing else raises it
 
 // Three partial frames over a transparent background, each disposal kind, two loops.
 Bytes DisposalMix() {
@@ -114,7 +115,7 @@ void CheckState(TestableAniGIF& c, const std::string& where) {
 
 // One control under random calls. Handlers of FrameChanged and LoopsEnded make calls of
 // their own, nested at most two deep so that a reload inside a handler cannot recurse for
-// ever.
+// ever, and now and then end in an error of their own.
 class Driver {
 public:
     Driver(HostedControl& hosted, uint32_t seed) : h_(hosted), c_(*hosted.control), rng_(seed) {
@@ -137,11 +138,13 @@ public:
 
 private:
     // Loops above 16 bits do not fit LoopsRemaining: the Loops write and every stop or
-    // restart (also those inside Stretch and Mirrored) report overflow. Nothing else may
-    // raise.
+    // restart (also those inside Stretch and Mirrored) report overflow. The errors this
+    // driver's own handlers raise reach whoever raised the event (the host passes them on):
+    // a call that raised one, or a tick, which must survive it. Nothing else may raise.
     bool BigLoops() const { return c_.Header.Loops > 32767; }
     void ExpectOnlyOverflowOfBigLoops(int32_t error, bool bigLoopsBefore, const std::string& name) {
-        if (error == 0 || (error == rt::kErrOverflow && (bigLoopsBefore || BigLoops()))) return;
+        if (error == 0 || error == kHandlerError || (error == rt::kErrOverflow && (bigLoopsBefore || BigLoops())))
+            return;
         ADD_FAILURE() << name << " raised error " << error;
     }
 
@@ -218,7 +221,11 @@ private:
 
     void OnEvent(int32_t number) {
         if (number != anigif::kEventFrameChanged && number != anigif::kEventLoopsEnded) return;
-        if (depth_ >= 2 || Pick(0, 5) != 0) return;
+        if (depth_ < 2 && Pick(0, 5) == 0) CallFromHandler();
+        if (Pick(0, 9) == 0) throw rt::RuntimeError(kHandlerError, "Handler", "the handler failed");
+    }
+
+    void CallFromHandler() {
         ++depth_;
         std::string name = "in handler";
         const bool bigLoopsBefore = BigLoops();

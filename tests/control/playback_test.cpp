@@ -285,6 +285,39 @@ TEST_F(PlaybackTest, CommandsFromInsideATickHaveTheLastWord) {
     }
 }
 
+// A handler's error inside a tick goes to the host (this one records it and passes it on);
+// the tick still ends as it must: re-armed while playing, with LoopsEnded after the last loop.
+TEST_F(PlaybackTest, AnErrorInAHandlerNeitherFreezesNorCutsShortATick) {
+    const struct {
+        const char* name;
+        int32_t failingEvent;
+        uint16_t loops;
+        int32_t action, frame, errors;
+        std::size_t armed;
+    } cases[] = {
+        {"FrameChanged while looping", anigif::kEventFrameChanged, 0, 1, 1, 3, 1},
+        {"FrameChanged on the last tick", anigif::kEventFrameChanged, 1, 0, 3, 3, 0},
+        {"LoopsEnded", anigif::kEventLoopsEnded, 1, 0, 3, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hosted = std::make_unique<HostedControl>();
+        Load(Animation({10, 10, 10}, c.loops));
+        Host().onEvent = [&](int32_t number, std::span<rt::EventArg>) {
+            if (number == c.failingEvent) throw rt::RuntimeError(rt::kErrInvalidCall, "Handler", "Handler failed");
+        };
+        user::AdvanceClock(300);
+        Host().onEvent = nullptr;
+        EXPECT_EQ(Host().CountOf(HostRecord::HandlerError), c.errors);
+        EXPECT_EQ(Gif().get_Action(), c.action);
+        EXPECT_EQ(Gif().CurrentFrame, c.frame);
+        EXPECT_EQ(user::ArmedTimerCount(), c.armed);
+        if (c.loops != 0) {
+            EXPECT_EQ(Host().EventNumbers().back(), anigif::kEventLoopsEnded);
+        }
+    }
+}
+
 // The host names another timer window at every start: a handler that starts the animation
 // again moves its timer there, and the tick must not re-arm the one it came with as well.
 TEST_F(PlaybackTest, AStartFromInsideATickOnAnotherTimerWindowLeavesOneTimer) {

@@ -367,6 +367,47 @@ TEST_F(FormsRuntime, UnloadingInTheMiddleOfAReadEndsItAndLeavesNoThreadOrSocket)
     EXPECT_EQ(testing_support::ThreadCount(), threads - 1);  // less the server's accepting thread
 }
 
+// An error that a handler of a user control's event does not trap ends the program with its
+// message, whether input raised the event or the control's own timer did. A timer procedure
+// has no caller to pass an error to, so it drops what the raise gives back, as a control's
+// tick does.
+TEST_F(FormsRuntime, AnUntrappedErrorInAUserControlsEventEndsTheProgramFromInputOrATick) {
+    for (const bool fromTick : {false, true}) {
+        SCOPED_TRACE(fromTick ? "from a tick" : "from input");
+        user::ClearRecordedMessageBoxes();
+        Start();
+        forms::UserControlSite& site = Player();
+        int handled = 0;
+        for (int32_t event : {1, 6})
+            site.OnEvent(event, [&handled](std::span<rt::EventArg>) {
+                ++handled;
+                throw rt::RuntimeError(rt::kErrInvalidCall, "Handler", "Invalid procedure call or argument");
+            });
+        if (fromTick) {
+            user::SetTimerFunction(site.TimerHwnd(), 1, 50, [&site] {
+                std::vector<rt::EventArg> none;
+                try {
+                    site.RaiseEvent(6, none);
+                    site.RaiseEvent(6, none);  // the program has ended: no handler runs
+                } catch (...) {
+                }
+            });
+            user::AdvanceClock(50);
+        } else {
+            backend.PushClick(100, 50);
+        }
+        app->DoEvents();
+        EXPECT_EQ(handled, 1);
+        EXPECT_TRUE(app->Ended());
+        EXPECT_EQ(app->ExitCode(), 1);
+        auto boxes = user::RecordedMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Run-time error '5':\n\nInvalid procedure call or argument");
+        app.reset();
+        EXPECT_EQ(user::ArmedTimerCount(), 0u);
+    }
+}
+
 TEST(FormsFormat, ZeroPatternsFillAndCutNothing) {
     struct Case {
         double value;

@@ -68,9 +68,9 @@ std::vector<int32_t> TestHost::EventNumbers() const {
     return out;
 }
 
-int TestHost::PaintCount() const {
+int TestHost::CountOf(HostRecord::Kind kind) const {
     int n = 0;
-    for (const auto& r : log) n += r.kind == HostRecord::Paint;
+    for (const auto& r : log) n += r.kind == kind;
     return n;
 }
 
@@ -212,7 +212,13 @@ void TestHost::PropertyChanged(const std::string& name) {
 
 void TestHost::RaiseEvent(int32_t number, std::span<rt::EventArg> args) {
     log.push_back({HostRecord::Event, "", number, std::vector<rt::EventArg>(args.begin(), args.end())});
-    if (onEvent) onEvent(number, args);
+    if (!onEvent) return;
+    try {
+        onEvent(number, args);
+    } catch (const rt::RuntimeError& e) {
+        log.push_back({HostRecord::HandlerError, e.description(), number, {}, e.number()});
+        throw;
+    }
 }
 
 void TestHost::AsyncRead(const std::string& target, int32_t asyncType, const std::string& propertyName,

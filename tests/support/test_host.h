@@ -20,10 +20,11 @@
 namespace testing_support {
 
 struct HostRecord {
-    enum Kind { Notice, Paint, Event } kind;
-    std::string name;                // the notice's property name
-    int32_t event = 0;               // the event's number
+    enum Kind { Notice, Paint, Event, HandlerError } kind;
+    std::string name;                // the notice's property name; the handler error's description
+    int32_t event = 0;               // the event's number (also of the one whose handler failed)
     std::vector<rt::EventArg> args;  // the event's arguments as the handlers left them
+    int32_t error = 0;               // the handler error's number
 };
 
 class TestHost : public rt::UserControlHost {
@@ -52,7 +53,9 @@ public:
     // Values the host refuses: a SetBackColor or SetMousePointer with one of these raises.
     std::set<int32_t> refusedColors;
     std::set<int16_t> refusedPointers;
-    // Handlers of raised events, run inside the raise (after the record is taken).
+    // Handlers of raised events, run inside the raise (after the record is taken). A run-time
+    // error a handler raises is recorded and then passed on to the raiser, the hardest
+    // thing a host can do with it.
     std::function<void(int32_t number, std::span<rt::EventArg> args)> onEvent;
 
     // Sets the control's inner size in pixels (without telling the control) and resizes
@@ -65,7 +68,8 @@ public:
     std::vector<HostRecord> log;
     std::vector<std::string> Notices() const;
     std::vector<int32_t> EventNumbers() const;
-    int PaintCount() const;
+    int CountOf(HostRecord::Kind kind) const;
+    int PaintCount() const { return CountOf(HostRecord::Paint); }
     void ClearLog() { log.clear(); }
     int widthPx() const { return width_; }
     int heightPx() const { return height_; }
