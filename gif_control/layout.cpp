@@ -11,8 +11,6 @@ namespace anigif {
 
 namespace {
 
-int32_t Nearest(double v) { return rt::CInt32(v); }
-
 // Restores the resize mark's negation of GifHeight on every way out of the layout step.
 struct ResizeMark {
     int32_t& height;
@@ -40,8 +38,8 @@ void WriteExtenderSize(rt::UserControlHost& host, int32_t widthPx, int32_t heigh
 
 void ucAniGIF::CalcScaleFactors(int32_t& WantWidth, int32_t& WantHeight) {
     if (CurrentFrame == 0) return;
-    const int32_t w = Nearest(UserControl.ScaleWidth());
-    const int32_t h = Nearest(UserControl.ScaleHeight());
+    const int32_t w = rt::CInt32(UserControl.ScaleWidth());
+    const int32_t h = rt::CInt32(UserControl.ScaleHeight());
     const int32_t mode = StretchMode & ~kAutoSizeBit;
     float& sx = Header.ScaleFactorX;
     float& sy = Header.ScaleFactorY;
@@ -68,16 +66,16 @@ void ucAniGIF::CalcScaleFactors(int32_t& WantWidth, int32_t& WantHeight) {
             sx = sy;
     }
     if (StretchMode & kAutoSizeBit) {
-        WantWidth = Nearest(double(sx) * Header.GifWidth);
-        WantHeight = Nearest(double(sy) * Header.GifHeight);
+        WantWidth = rt::CInt32(double(sx) * Header.GifWidth);
+        WantHeight = rt::CInt32(double(sy) * Header.GifHeight);
     }
 }
 
 void ucAniGIF::UserControl_Resize() {
     // The resize mark turns the nested Resize that the host raises inside Size into a no-op.
     if (CurrentFrame == 0 || Header.GifHeight < 0) return;
-    const int32_t w = Nearest(UserControl.ScaleWidth());
-    const int32_t h = Nearest(UserControl.ScaleHeight());
+    const int32_t w = rt::CInt32(UserControl.ScaleWidth());
+    const int32_t h = rt::CInt32(UserControl.ScaleHeight());
     int32_t wantWidth = w, wantHeight = h;
     CalcScaleFactors(wantWidth, wantHeight);
     if (w == wantWidth && h == wantHeight) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "gif_control/dib_view.h"
 #include "gif_control/ucAniGIF.h"
 #include "platform/gdi/gdi.h"
 
@@ -17,29 +18,10 @@ namespace anigif {
 
 namespace {
 
-// A DIB section's pixel memory as the platform lays it out: rows padded to 4 bytes, bottom-up
-// for a positive height; 1-bit pixels with the leftmost in the top bit.
-struct DibView {
-    uint8_t* bits = nullptr;
-    int32_t width = 0;
-    int32_t height = 0;  // rows, always positive here
-    int32_t stride = 0;
-    int32_t bitsPerPixel = 0;
-    bool bottomUp = true;
-
-    bool Valid() const { return bits && width > 0 && height > 0 && stride > 0; }
-    uint8_t* Row(int32_t y) const { return bits + std::ptrdiff_t(stride) * (bottomUp ? height - 1 - y : y); }
-};
-
-struct Span {
+// The pixels a flip moves: a rectangle of a DIB, by its left, top, width and height.
+struct PixelArea {
     int32_t x, y, width, height;
 };
-
-bool GetBit(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
-void SetBit(uint8_t* row, int32_t x, bool on) {
-    uint8_t bit = uint8_t(0x80u >> (x & 7));
-    row[x >> 3] = on ? uint8_t(row[x >> 3] | bit) : uint8_t(row[x >> 3] & ~bit);
-}
 
 // Swaps pixels a and b of one row.
 void SwapPixels(uint8_t* rowA, int32_t a, uint8_t* rowB, int32_t b, int32_t bitsPerPixel) {
@@ -49,16 +31,16 @@ void SwapPixels(uint8_t* rowA, int32_t a, uint8_t* rowB, int32_t b, int32_t bits
         SetBit(rowB, b, pa);
         return;
     }
-    int32_t bytes = bitsPerPixel / 8;
+    const int32_t bytes = bitsPerPixel / 8;
     std::swap_ranges(rowA + std::ptrdiff_t(a) * bytes, rowA + std::ptrdiff_t(a + 1) * bytes,
                      rowB + std::ptrdiff_t(b) * bytes);
 }
 
-void ReverseColumns(const DibView& dib, const Span& s) {
+void ReverseColumns(const DibView& dib, const PixelArea& s) {
     for (int32_t y = s.y; y < s.y + s.height; ++y) {
         uint8_t* row = dib.Row(y);
         if (dib.bitsPerPixel == 8) {
-            std::reverse(row + s.x, row + s.x + s.width);
+            std::reverse(dib.At(s.x, y), dib.At(s.x + s.width, y));
             continue;
         }
         for (int32_t i = 0; i < s.width / 2; ++i)
@@ -66,24 +48,21 @@ void ReverseColumns(const DibView& dib, const Span& s) {
     }
 }
 
-void ReverseRows(const DibView& dib, const Span& s) {
+void ReverseRows(const DibView& dib, const PixelArea& s) {
     for (int32_t i = 0; i < s.height / 2; ++i) {
-        uint8_t* top = dib.Row(s.y + i);
-        uint8_t* bottom = dib.Row(s.y + s.height - 1 - i);
+        const int32_t top = s.y + i, bottom = s.y + s.height - 1 - i;
         if (dib.bitsPerPixel != 1) {
-            int32_t bytes = dib.bitsPerPixel / 8;
-            std::swap_ranges(top + std::ptrdiff_t(s.x) * bytes, top + std::ptrdiff_t(s.x + s.width) * bytes,
-                             bottom + std::ptrdiff_t(s.x) * bytes);
+            std::swap_ranges(dib.At(s.x, top), dib.At(s.x + s.width, top), dib.At(s.x, bottom));
             continue;
         }
-        for (int32_t x = s.x; x < s.x + s.width; ++x) SwapPixels(top, x, bottom, x, 1);
+        for (int32_t x = s.x; x < s.x + s.width; ++x) SwapPixels(dib.Row(top), x, dib.Row(bottom), x, 1);
     }
 }
 
-// Moves every pixel of the span to its mirror position within the span, by the style bits
-// of `flips`; nothing outside the span changes. A span that does not lie inside the DIB is
+// Moves every pixel of the area to its mirror position within the area, by the style bits
+// of `flips`; nothing outside the area changes. An area that does not lie inside the DIB is
 // left alone rather than written past the pixel memory.
-void FlipSpan(const DibView& dib, const Span& s, int32_t flips) {
+void FlipArea(const DibView& dib, const PixelArea& s, int32_t flips) {
     if (!dib.Valid() || s.width < 1 || s.height < 1) return;
     if (s.x < 0 || s.y < 0 || s.x > dib.width - s.width || s.y > dib.height - s.height) return;
     if (flips & kMirrorLeftRight) ReverseColumns(dib, s);
@@ -113,17 +92,17 @@ void ucAniGIF::MirrorFrames(int32_t OldStyle, Bool16 FirstOnly, Bool16 IncludeCa
     }
     for (int32_t i = first; i <= last; ++i) {
         FrameRecord& f = Frames(i);
-        FlipSpan(strip, {f.StripX, 0, f.Width, f.Height}, flips);
+        FlipArea(strip, {f.StripX, 0, f.Width, f.Height}, flips);
         if (flips & kMirrorLeftRight) f.Left = Header.GifWidth - (f.Left + f.Width);
         if (flips & kMirrorTopBottom) f.Top = Header.GifHeight - (f.Top + f.Height);
     }
 
     if (!IncludeCanvas || !CanvasDIB) return;
-    Span whole{0, 0, Header.GifWidth, Header.GifHeight};
-    FlipSpan({CanvasBits, Header.GifWidth, Header.GifHeight, BytesPerScanline(24, Header.GifWidth), 24, true}, whole,
+    PixelArea whole{0, 0, Header.GifWidth, Header.GifHeight};
+    FlipArea({CanvasBits, Header.GifWidth, Header.GifHeight, BytesPerScanline(24, Header.GifWidth), 24, true}, whole,
              flips);
     if (MaskDIB)
-        FlipSpan({MaskBits, Header.GifWidth, Header.GifHeight, BytesPerScanline(1, Header.GifWidth), 1, true}, whole,
+        FlipArea({MaskBits, Header.GifWidth, Header.GifHeight, BytesPerScanline(1, Header.GifWidth), 1, true}, whole,
                  flips);
 }
 

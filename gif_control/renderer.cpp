@@ -16,6 +16,7 @@
 #include <array>
 #include <cstring>
 
+#include "gif_control/dib_view.h"
 #include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 #include "platform/gdi/gdi.h"
@@ -24,9 +25,6 @@
 namespace anigif {
 
 namespace {
-
-// The nearest 32-bit integer, halves to even; error 6 outside the range.
-int32_t Nearest(double v) { return rt::CInt32(v); }
 
 // Where one drawing reads from: a DC and a source rectangle.
 struct Source {
@@ -85,32 +83,24 @@ void LoadMaskTable(HDC strip, const rt::Array<int32_t>& maskPalette, int32_t n, 
     gdi::SetDIBColorTable(strip, 0, uint32_t(n), quads.data());
 }
 
-// A frame rectangle cut to the canvas, in pixels; right and bottom exclusive.
-struct Span {
-    int32_t x0, y0, x1, y1;
-    bool empty() const { return x0 >= x1 || y0 >= y1; }
+// The edges of a frame's rectangle cut to the canvas, in pixels; right and bottom exclusive.
+struct CanvasEdges {
+    int32_t left, top, right, bottom;
+    bool empty() const { return left >= right || top >= bottom; }
 };
 
-Span ClipToCanvas(const FrameRecord& f, const GifHeader& h) {
+CanvasEdges ClipToCanvas(const FrameRecord& f, const GifHeader& h) {
     return {std::max(f.Left, 0), std::max(f.Top, 0), int32_t(std::min<int64_t>(int64_t(f.Left) + f.Width, h.GifWidth)),
             int32_t(std::min<int64_t>(int64_t(f.Top) + f.Height, h.GifHeight))};
 }
 
-// One bottom-up DIB's memory: image row y (0 = top) is memory row height - 1 - y.
-struct DibRows {
-    uint8_t* bits;
-    int32_t stride;
-    int32_t height;
-    uint8_t* Row(int32_t y) const { return bits + std::size_t(height - 1 - y) * std::size_t(stride); }
-};
-
 // Saves (or, with restore, writes back) the canvas bytes of the frame's pixels, top row first.
-void CopyCanvasRect(const DibRows& canvas, const Span& s, std::vector<uint8_t>& save, bool restore) {
-    const std::size_t rowBytes = 3 * std::size_t(s.x1 - s.x0);
-    if (!restore) save.resize(rowBytes * std::size_t(s.y1 - s.y0));
+void CopyCanvasRect(const DibView& canvas, const CanvasEdges& e, std::vector<uint8_t>& save, bool restore) {
+    const std::size_t rowBytes = std::size_t(canvas.BytesPerPixel()) * std::size_t(e.right - e.left);
+    if (!restore) save.resize(rowBytes * std::size_t(e.bottom - e.top));
     uint8_t* saved = save.data();
-    for (int32_t y = s.y0; y < s.y1; ++y, saved += rowBytes) {
-        uint8_t* pixels = canvas.Row(y) + 3 * std::size_t(s.x0);
+    for (int32_t y = e.top; y < e.bottom; ++y, saved += rowBytes) {
+        uint8_t* pixels = canvas.At(e.left, y);
         if (restore)
             std::memcpy(pixels, saved, rowBytes);
         else
@@ -120,15 +110,14 @@ void CopyCanvasRect(const DibRows& canvas, const Span& s, std::vector<uint8_t>& 
 
 // The same for the mask: whole bytes are kept, but only the bits of the frame's columns are
 // written back, so pixels beside a frame whose Left is not a multiple of 8 stay as they are.
-void CopyMaskRect(const DibRows& mask, const Span& s, std::vector<uint8_t>& save, bool restore) {
-    const int32_t b0 = s.x0 / 8, b1 = (s.x1 - 1) / 8;
-    const std::size_t rowBytes = std::size_t(b1 - b0 + 1);
-    const uint8_t firstMask = uint8_t(0xFF >> (s.x0 % 8));
-    const uint8_t lastMask = uint8_t(0xFF << (7 - (s.x1 - 1) % 8));
-    if (!restore) save.resize(rowBytes * std::size_t(s.y1 - s.y0));
+void CopyMaskRect(const DibView& mask, const CanvasEdges& e, std::vector<uint8_t>& save, bool restore) {
+    const std::size_t rowBytes = std::size_t((e.right - 1) / 8 - e.left / 8 + 1);
+    const uint8_t firstMask = BitsFrom(e.left);
+    const uint8_t lastMask = BitsThrough(e.right - 1);
+    if (!restore) save.resize(rowBytes * std::size_t(e.bottom - e.top));
     uint8_t* saved = save.data();
-    for (int32_t y = s.y0; y < s.y1; ++y, saved += rowBytes) {
-        uint8_t* bytes = mask.Row(y) + b0;
+    for (int32_t y = e.top; y < e.bottom; ++y, saved += rowBytes) {
+        uint8_t* bytes = mask.At(e.left, y);
         if (!restore) {
             std::memcpy(saved, bytes, rowBytes);
             continue;
@@ -148,13 +137,17 @@ void CopyMaskRect(const DibRows& mask, const Span& s, std::vector<uint8_t>& save
 struct FramePainter {
     ucAniGIF& c;
 
-    DibRows CanvasRows() const { return {c.CanvasBits, c.BytesPerScanline(24, c.Header.GifWidth), c.Header.GifHeight}; }
-    DibRows MaskRows() const { return {c.MaskBits, c.BytesPerScanline(1, c.Header.GifWidth), c.Header.GifHeight}; }
+    DibView CanvasView() const { return View(c.CanvasBits, 24); }
+    DibView MaskView() const { return View(c.MaskBits, 1); }
+    DibView View(uint8_t* bits, uint8_t bitsPerPixel) const {
+        const int32_t w = c.Header.GifWidth;
+        return {bits, w, c.Header.GifHeight, c.BytesPerScanline(bitsPerPixel, w), bitsPerPixel};
+    }
 
     void FillBackground(HDC dc) {
         const COLORREF color = user::TranslateOleColor(c.UserControl.BackColor());
-        const gdi::RECT area{0, 0, Nearest(double(c.Header.ScaleFactorX) * c.Header.GifWidth),
-                             Nearest(double(c.Header.ScaleFactorY) * c.Header.GifHeight)};
+        const gdi::RECT area{0, 0, rt::CInt32(double(c.Header.ScaleFactorX) * c.Header.GifWidth),
+                             rt::CInt32(double(c.Header.ScaleFactorY) * c.Header.GifHeight)};
         const HBRUSH brush = gdi::CreateSolidBrush(color);
         user::FillRect(dc, &area, brush);
         gdi::DeleteObject(brush);
@@ -221,10 +214,11 @@ struct FramePainter {
     }
 
     void ClearCanvas() {
-        const int32_t h = c.Header.GifHeight;
-        std::memset(c.CanvasBits, 0, std::size_t(rt::Mul32(h, c.BytesPerScanline(24, c.Header.GifWidth))));
-        if (c.MaskDIB != 0)
-            std::memset(c.MaskBits, 0xFF, std::size_t(rt::Mul32(h, c.BytesPerScanline(1, c.Header.GifWidth))));
+        const DibView canvas = CanvasView();
+        std::memset(canvas.bits, 0, std::size_t(rt::Mul32(canvas.height, canvas.stride)));
+        if (c.MaskDIB == 0) return;
+        const DibView mask = MaskView();
+        std::memset(mask.bits, 0xFF, std::size_t(rt::Mul32(mask.height, mask.stride)));
     }
 
     // Disposal method 2: the frame's area is empty (black) and transparent (white) again.
@@ -239,10 +233,10 @@ struct FramePainter {
 
     void SaveOrRestore(const FrameRecord& f, std::vector<uint8_t>& maskSave, std::vector<uint8_t>& imageSave,
                        bool restore) {
-        const Span s = ClipToCanvas(f, c.Header);
-        if (s.empty()) return;
-        CopyCanvasRect(CanvasRows(), s, imageSave, restore);
-        if (c.MaskDIB != 0) CopyMaskRect(MaskRows(), s, maskSave, restore);
+        const CanvasEdges e = ClipToCanvas(f, c.Header);
+        if (e.empty()) return;
+        CopyCanvasRect(CanvasView(), e, imageSave, restore);
+        if (c.MaskDIB != 0) CopyMaskRect(MaskView(), e, maskSave, restore);
     }
 };
 
@@ -252,8 +246,8 @@ void ucAniGIF::UserControl_Paint() {
     if (IsUserMode()) return;
     // The design environment's dotted outline in the window-frame colour, also without a GIF.
     gdi::SetPen(dc, gdi::PS_DOT, user::GetSysColor(user::COLOR_WINDOWFRAME));
-    const int32_t right = Nearest(UserControl.ScaleWidth());
-    const int32_t bottom = Nearest(UserControl.ScaleHeight());
+    const int32_t right = rt::CInt32(UserControl.ScaleWidth());
+    const int32_t bottom = rt::CInt32(UserControl.ScaleHeight());
     gdi::Rectangle(dc, 0, 0, right, bottom);
 }
 
@@ -269,15 +263,15 @@ Bool16 ucAniGIF::PaintFrame(int32_t FrameIndex, HDC hDC) {
         if (CanvasDIB == 0) {
             const double sx = Header.ScaleFactorX, sy = Header.ScaleFactorY;
             BlitFrame(FrameIndex, hDC, scaled,
-                      {Nearest(sx * rt::Add32(OffsetX, f.Left)), Nearest(sy * rt::Add32(OffsetY, f.Top)),
-                       Nearest(sx * f.Width), Nearest(sy * f.Height)});
+                      {rt::CInt32(sx * rt::Add32(OffsetX, f.Left)), rt::CInt32(sy * rt::Add32(OffsetY, f.Top)),
+                       rt::CInt32(sx * f.Width), rt::CInt32(sy * f.Height)});
             return;
         }
         std::vector<uint8_t> maskSave, imageSave;
         UpdateCanvas(FrameIndex, false, maskSave, imageSave);
         BlitFrame(FrameIndex, CanvasDC, false, {f.Left, f.Top, f.Width, f.Height});
         BlitFrame(-FrameIndex, hDC, scaled,
-                  {OffsetX, OffsetY, Nearest(UserControl.ScaleWidth()), Nearest(UserControl.ScaleHeight())});
+                  {OffsetX, OffsetY, rt::CInt32(UserControl.ScaleWidth()), rt::CInt32(UserControl.ScaleHeight())});
         if (f.Disposal == 2 || f.Disposal == 3) UpdateCanvas(FrameIndex, true, maskSave, imageSave);
     });
     return true;

@@ -225,11 +225,11 @@ TEST_F(ColorTables, NewColoursShowInTheRepaintWithoutADecode) {
         ASSERT_EQ(s.host.Pixel(0, 0), Global()[1]);
         ASSERT_EQ(s.c.LoadedTableSlot, 0) << "the slot shown is loaded";
         ASSERT_FALSE(s.c.GIFBuffer.HasStorage());
-        const auto strip = recipes::Strip(s.c).Bytes();
+        const auto strip = recipes::Strip(s.c).Snapshot();
         Longs entries = Filled(0, 255, 0x10000);
         ASSERT_TRUE(s.c.SetPalette(0, entries));
         EXPECT_EQ(s.host.Pixel(0, 0), uint32_t(0x10001));
-        EXPECT_EQ(recipes::Strip(s.c).Bytes(), strip);
+        EXPECT_EQ(recipes::Strip(s.c).Snapshot(), strip);
     }
 }
 

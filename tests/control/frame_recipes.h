@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "support/dib_helpers.h"
 #include "support/gif_writer.h"
 #include "support/testable_control.h"
 
@@ -64,40 +65,21 @@ inline Bytes Gif(const std::vector<Frame>& frames, const Palette& global = Color
 // The 0x00RRGGBB colour of entry k of a table.
 inline uint32_t ColorOf(const Palette& p, int k) { return p[std::size_t(k)]; }
 
-// A bottom-up DIB section's pixel memory read by image coordinates.
-struct DibView {
-    int32_t width = 0, height = 0, bitCount = 0, stride = 0;
-    const uint8_t* bits = nullptr;
-
-    static DibView Of(HDC dc, HBITMAP dib, const uint8_t* bits) {
-        gdi::BITMAPINFO info{};
-        gdi::GetDIBits(dc, dib, 0, 0, nullptr, &info, gdi::DIB_RGB_COLORS);
-        DibView v;
-        v.width = info.bmiHeader.biWidth;
-        v.height = info.bmiHeader.biHeight;
-        v.bitCount = info.bmiHeader.biBitCount;
-        v.stride = ((v.bitCount * v.width + 31) & ~31) / 8;
-        v.bits = bits;
-        return v;
-    }
-    const uint8_t* Row(int y) const { return bits + std::size_t(height - 1 - y) * std::size_t(stride); }
-    uint8_t Index(int x, int y) const { return Row(y)[x]; }                     // 8-bit
-    int Bit(int x, int y) const { return (Row(y)[x / 8] >> (7 - x % 8)) & 1; }  // 1-bit
-    uint32_t Rgb(int x, int y) const {                                          // 24-bit
-        const uint8_t* p = Row(y) + 3 * x;
-        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    }
-    std::vector<uint8_t> Bytes() const {
-        return std::vector<uint8_t>(bits, bits + std::size_t(stride) * std::size_t(height));
-    }
-};
-
-inline DibView Strip(const testing_support::TestableAniGIF& c) {
-    return DibView::Of(c.IndexedDC, c.IndexedDIB, c.IndexedBits);
+// The memory of the control's DIB sections, read through the tests' own reader with the size
+// the platform reports for the bitmap (bottom-up: the control makes no other).
+inline gdi_test::DibMemory MemoryOf(HDC dc, HBITMAP dib, uint8_t* bits) {
+    gdi::BITMAPINFO info{};
+    gdi::GetDIBits(dc, dib, 0, 0, nullptr, &info, gdi::DIB_RGB_COLORS);
+    return {bits, info.bmiHeader.biWidth, info.bmiHeader.biHeight, info.bmiHeader.biBitCount};
 }
-inline DibView Canvas(const testing_support::TestableAniGIF& c) {
-    return DibView::Of(c.CanvasDC, c.CanvasDIB, c.CanvasBits);
+inline gdi_test::DibMemory Strip(const testing_support::TestableAniGIF& c) {
+    return MemoryOf(c.IndexedDC, c.IndexedDIB, c.IndexedBits);
 }
-inline DibView Mask(const testing_support::TestableAniGIF& c) { return DibView::Of(c.CanvasDC, c.MaskDIB, c.MaskBits); }
+inline gdi_test::DibMemory Canvas(const testing_support::TestableAniGIF& c) {
+    return MemoryOf(c.CanvasDC, c.CanvasDIB, c.CanvasBits);
+}
+inline gdi_test::DibMemory Mask(const testing_support::TestableAniGIF& c) {
+    return MemoryOf(c.CanvasDC, c.MaskDIB, c.MaskBits);
+}
 
 }  // namespace recipes

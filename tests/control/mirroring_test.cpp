@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/user/timers.h"
+#include "support/dib_helpers.h"
 #include "support/gif_writer.h"
 #include "support/testable_control.h"
 
@@ -71,29 +72,14 @@ Bytes MirrorGif(uint16_t delayCs = 10) {
     return w.Trailer().Data();
 }
 
-// A DIB's pixel memory copied out, read and written in the platform's layout.
+// A DIB's pixel memory copied out, read and written through the tests' reader.
 struct RawDib {
     std::vector<uint8_t> bytes;
-    int width = 0, height = 0, stride = 0, bpp = 0;
+    int width = 0, height = 0, bpp = 0;
 
-    // Bottom-up: image row y is memory row height - 1 - y.
-    std::size_t RowOffset(int y) const { return std::size_t(height - 1 - y) * std::size_t(stride); }
-    uint32_t Get(int x, int y) const {
-        const uint8_t* row = bytes.data() + RowOffset(y);
-        if (bpp == 1) return (row[x / 8] >> (7 - x % 8)) & 1;
-        uint32_t v = 0;
-        for (int b = 0; b < bpp / 8; ++b) v |= uint32_t(row[x * (bpp / 8) + b]) << (8 * b);
-        return v;
-    }
-    void Set(int x, int y, uint32_t v) {
-        uint8_t* row = bytes.data() + RowOffset(y);
-        if (bpp == 1) {
-            uint8_t bit = uint8_t(0x80 >> (x % 8));
-            row[x / 8] = v ? uint8_t(row[x / 8] | bit) : uint8_t(row[x / 8] & ~bit);
-            return;
-        }
-        for (int b = 0; b < bpp / 8; ++b) row[x * (bpp / 8) + b] = uint8_t(v >> (8 * b));
-    }
+    gdi_test::DibMemory Memory() { return {bytes.data(), width, height, bpp}; }
+    uint32_t Get(int x, int y) const { return const_cast<RawDib*>(this)->Memory().Get(x, y); }
+    void Set(int x, int y, uint32_t v) { Memory().Set(x, y, v); }
     // What a flip by style bits `flips` of the rectangle must leave: each pixel from its
     // mirror position, every other byte as it was.
     RawDib Flipped(int rx, int ry, int rw, int rh, int flips) const {
@@ -109,12 +95,8 @@ struct RawDib {
     friend bool operator==(const RawDib& a, const RawDib& b) { return a.bytes == b.bytes; }
 };
 
-RawDib Copy(const uint8_t* bits, int width, int height, int bpp, TestableAniGIF& c) {
-    RawDib d;
-    d.width = width, d.height = height, d.bpp = bpp;
-    d.stride = c.BytesPerScanline(uint8_t(bpp), width);
-    if (bits) d.bytes.assign(bits, bits + std::size_t(d.stride) * std::size_t(height));
-    return d;
+RawDib Copy(uint8_t* bits, int width, int height, int bpp) {
+    return {gdi_test::DibMemory{bits, width, height, bpp}.Snapshot(), width, height, bpp};
 }
 
 // Everything mirroring touches.
@@ -126,9 +108,9 @@ struct Picture {
 
 Picture Capture(TestableAniGIF& c, int stripWidth, int stripHeight) {
     Picture p;
-    p.strip = Copy(c.IndexedBits, stripWidth, stripHeight, 8, c);
-    p.canvas = Copy(c.CanvasBits, kGifWidth, kGifHeight, 24, c);
-    p.mask = Copy(c.MaskBits, kGifWidth, kGifHeight, 1, c);
+    p.strip = Copy(c.IndexedBits, stripWidth, stripHeight, 8);
+    p.canvas = Copy(c.CanvasBits, kGifWidth, kGifHeight, 24);
+    p.mask = Copy(c.MaskBits, kGifWidth, kGifHeight, 1);
     for (int i = 1; i <= c.Frames.UBound(); ++i) p.positions.emplace_back(c.Frames(i).Left, c.Frames(i).Top);
     return p;
 }

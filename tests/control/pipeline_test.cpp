@@ -205,8 +205,8 @@ TEST_F(Pipeline, DeferredBuildShowsFrameOneThenBuildsTheRestOnTheTick) {
         for (uint8_t k = 1; k <= 3; ++k) w.Gce(1, 4).Image(0, 0, 4, 1, testing_support::Solid(4, 1, k));
         ASSERT_EQ(hosted.Load(w.Trailer().Data()), 3);
         const auto strip = recipes::Strip(c);
-        EXPECT_EQ(strip.Index(0, 0), 1);
-        EXPECT_EQ(strip.Index(4, 0), 0) << "frame 2 is not built yet";
+        EXPECT_EQ(strip.Get(0, 0), 1);
+        EXPECT_EQ(strip.Get(4, 0), 0) << "frame 2 is not built yet";
         EXPECT_EQ(c.Action, kActionStop);
         EXPECT_EQ(c.TimerID, c.DeferredTimerId());
         EXPECT_EQ(c.Mirrored & kFrameOneMark, kFrameOneMark);
@@ -214,8 +214,8 @@ TEST_F(Pipeline, DeferredBuildShowsFrameOneThenBuildsTheRestOnTheTick) {
         hosted.host.ClearLog();
 
         user::AdvanceClock(20);
-        EXPECT_EQ(strip.Index(4, 0), 2);
-        EXPECT_EQ(strip.Index(8, 0), 3);
+        EXPECT_EQ(strip.Get(4, 0), 2);
+        EXPECT_EQ(strip.Get(8, 0), 3);
         EXPECT_EQ(c.Mirrored & kFrameOneMark, 0);
         EXPECT_FALSE(c.GIFBuffer.HasStorage());
         EXPECT_FALSE(c.FrameGIF.HasStorage());

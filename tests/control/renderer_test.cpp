@@ -69,14 +69,14 @@ TEST(Renderer, DisposalTwoAndThreeLeaveCanvasAndMaskAsTheyShould) {
         auto& c = *p.control;
         ASSERT_NE(c.MaskDIB, 0u);
         p.Paint(1);
-        const auto canvasBefore = recipes::Canvas(c).Bytes(), maskBefore = recipes::Mask(c).Bytes();
+        const auto canvasBefore = recipes::Canvas(c).Snapshot(), maskBefore = recipes::Mask(c).Snapshot();
         p.Paint(2);
         // What the control showed: frame 2 over frame 1.
         const uint32_t drawn = p.host.Pixel(tc.left + 1, tc.top);
         EXPECT_EQ(drawn, Color(3));
         if (tc.disposal == 3) {
-            EXPECT_EQ(recipes::Canvas(c).Bytes(), canvasBefore);
-            EXPECT_EQ(recipes::Mask(c).Bytes(), maskBefore);
+            EXPECT_EQ(recipes::Canvas(c).Snapshot(), canvasBefore);
+            EXPECT_EQ(recipes::Mask(c).Snapshot(), maskBefore);
             continue;
         }
         const auto canvas = recipes::Canvas(c), mask = recipes::Mask(c);
@@ -86,8 +86,43 @@ TEST(Renderer, DisposalTwoAndThreeLeaveCanvasAndMaskAsTheyShould) {
                 const int idx = y * 20 + x;
                 const uint32_t wantRgb = inside || first[std::size_t(idx)] == 0 ? 0 : Color(1);
                 const int wantBit = inside || first[std::size_t(idx)] == 0 ? 1 : 0;
-                EXPECT_EQ(canvas.Rgb(x, y), wantRgb) << "canvas (" << x << ", " << y << ")";
-                EXPECT_EQ(mask.Bit(x, y), wantBit) << "mask (" << x << ", " << y << ")";
+                EXPECT_EQ(canvas.Get(x, y), wantRgb) << "canvas (" << x << ", " << y << ")";
+                EXPECT_EQ(mask.Get(x, y), wantBit) << "mask (" << x << ", " << y << ")";
+            }
+    }
+}
+
+// A frame whose edges fall inside mask bytes: disposal 3 writes back the frame's own mask
+// bits and none of its neighbours in the same bytes. Within a paint nothing changes those
+// neighbours between the save and the restore, so the test changes them itself.
+TEST(Renderer, DisposalThreeRestoresOnlyTheFramesOwnMaskBits) {
+    const struct {
+        uint16_t left, width;  // in a 20-pixel row: mask bytes of columns 0-7, 8-15 and 16-19
+    } cases[] = {{3, 7}, {9, 10}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE("columns " + std::to_string(tc.left) + " to " + std::to_string(tc.left + tc.width - 1));
+        Bytes first;
+        for (int i = 0; i < 20 * 6; ++i) first.push_back(i % 3 == 0 ? 0 : 1);  // index 0 transparent
+        const Frame f2 = Transparent(recipes::At(Solid(tc.width, 3, 2, 3), tc.left, 1), 0);
+        Painted p({Transparent(WithPixels(Solid(20, 6, 0), first), 0), f2, Solid(20, 6, 4)}, 20, 6);
+        ASSERT_EQ(p.loaded, 3);
+        auto& c = *p.control;
+        ASSERT_NE(c.MaskDIB, 0u);
+        p.Paint(1);
+        const auto mask = recipes::Mask(c);
+        const std::vector<uint32_t> before = mask.Pixels();
+        std::vector<uint8_t> maskSave, imageSave;
+        c.UpdateCanvas(2, false, maskSave, imageSave);  // saves, then draws frame 2's mask
+        const auto inFrame = [&](int x, int y) { return x >= tc.left && x < tc.left + tc.width && y >= 1 && y < 4; };
+        for (int y = 1; y < 4; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (!inFrame(x, y)) mask.Set(x, y, 1 - before[std::size_t(y * 20 + x)]);
+        c.UpdateCanvas(2, true, maskSave, imageSave);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const uint32_t was = before[std::size_t(y * 20 + x)];
+                const uint32_t want = inFrame(x, y) || y < 1 || y >= 4 ? was : 1 - was;
+                EXPECT_EQ(mask.Get(x, y), want) << "mask (" << x << ", " << y << ")";
             }
     }
 }
@@ -162,11 +197,11 @@ TEST(Renderer, BackgroundReachesTheControlButNotTheCanvas) {
     auto& c = *p.control;
     c.IsWindowed = true;
     p.Paint(1);
-    EXPECT_EQ(recipes::Canvas(c).Rgb(1, 0), 0u) << "where the mask is transparent the canvas stays black";
+    EXPECT_EQ(recipes::Canvas(c).Get(1, 0), 0u) << "where the mask is transparent the canvas stays black";
     p.Paint(2);
     const uint32_t back = FromColorRef(user::GetSysColor(user::COLOR_BTNFACE));
     EXPECT_EQ(p.Row(0), (std::vector<uint32_t>{Color(1), Color(3)}));
-    EXPECT_EQ(recipes::Canvas(c).Rgb(0, 0), Color(1)) << "the canvas keeps the frames drawn so far";
+    EXPECT_EQ(recipes::Canvas(c).Get(0, 0), Color(1)) << "the canvas keeps the frames drawn so far";
     Painted single({Transparent(WithPixels(Solid(2, 1, 0), {2, 3}), 2)}, 2, 1);
     single.control->IsWindowed = true;
     single.Paint(1);

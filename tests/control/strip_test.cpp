@@ -45,13 +45,13 @@ TEST(FrameStrip, FramesStandSideBySideFromTheTopRow) {
         uint8_t index;
     } pixels[] = {{0, 0, 1}, {9, 1, 1}, {9, 2, 0}, {10, 0, 2}, {29, 4, 2}, {30, 0, 3}, {59, 2, 3}, {59, 3, 0}};
     for (const auto& p : pixels)
-        EXPECT_EQ(strip.Index(p.x, p.y), p.index) << "strip pixel (" << p.x << ", " << p.y << ")";
+        EXPECT_EQ(strip.Get(p.x, p.y), p.index) << "strip pixel (" << p.x << ", " << p.y << ")";
 
     // A frame of width 0 takes no columns.
     ASSERT_EQ(hosted.Load(recipes::Gif({recipes::Solid(10, 2, 1), recipes::Solid(0, 2, 2), recipes::Solid(20, 2, 3)})),
               3);
     EXPECT_EQ(c.Frames(3).StripX, 10);
-    EXPECT_EQ(recipes::Strip(c).Index(10, 0), 3);
+    EXPECT_EQ(recipes::Strip(c).Get(10, 0), 3);
 }
 
 TEST(FrameStrip, PlacedAndInterlacedFramesLandUprightAtTheirStripX) {
@@ -66,9 +66,9 @@ TEST(FrameStrip, PlacedAndInterlacedFramesLandUprightAtTheirStripX) {
     const auto strip = recipes::Strip(c);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(strip.Index(30 + x, y), placed.pixels[std::size_t(y * 4 + x)])
+            EXPECT_EQ(strip.Get(30 + x, y), placed.pixels[std::size_t(y * 4 + x)])
                 << "placed frame (" << x << ", " << y << ")";
-    for (int y = 0; y < 9; ++y) EXPECT_EQ(strip.Index(34 + 1, y), y + 1) << "interlaced row " << y;
+    for (int y = 0; y < 9; ++y) EXPECT_EQ(strip.Get(34 + 1, y), y + 1) << "interlaced row " << y;
     EXPECT_EQ(c.Frames(2).Left, 10);
     EXPECT_EQ(c.Frames(2).Top, 20);
 }
@@ -79,7 +79,7 @@ TEST(FrameStrip, TransparentIndexIsKeptInTheStrip) {
     f.pixels = {1, 2, 3, 2};
     ASSERT_EQ(hosted.Load(recipes::Gif({recipes::Solid(4, 1, 5), f})), 2);
     const auto strip = recipes::Strip(*hosted.control);
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(strip.Index(4 + x, 0), f.pixels[std::size_t(x)]) << "x " << x;
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(strip.Get(4 + x, 0), f.pixels[std::size_t(x)]) << "x " << x;
 }
 
 TEST(FrameStrip, FrameTheLoaderRejectsKeepsIndexZero) {
@@ -93,7 +93,7 @@ TEST(FrameStrip, FrameTheLoaderRejectsKeepsIndexZero) {
     EXPECT_EQ(c.CurrentFrame, 1);
     const auto strip = recipes::Strip(c);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 6; ++x) EXPECT_EQ(strip.Index(x, y), x < 3 ? 7 : 0) << "(" << x << ", " << y << ")";
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(strip.Get(x, y), x < 3 ? 7 : 0) << "(" << x << ", " << y << ")";
 }
 
 // The one-frame GIF of frame 1 stays in FrameGIF while the deferred build is pending.
@@ -128,7 +128,7 @@ TEST(FrameStrip, OneFrameGifIsTheFrameAloneOverTheIndexTable) {
     EXPECT_EQ(picture->PixelWidth(), 4);
     EXPECT_EQ(picture->PixelHeight(), 2);
     const auto strip = recipes::Strip(c);
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(strip.Index(x, 1), first.pixels[std::size_t(4 + x)]) << "x " << x;
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(strip.Get(x, 1), first.pixels[std::size_t(4 + x)]) << "x " << x;
 }
 
 TEST(FrameStrip, OneFrameGifHoldsTheImageRightAfterTheExtensionOrInItsPlace) {
@@ -162,7 +162,7 @@ TEST(FrameStrip, OneFrameGifHoldsTheImageRightAfterTheExtensionOrInItsPlace) {
             EXPECT_EQ(c.FrameGIF(783), 0xF9);
         }
         EXPECT_EQ(c.FrameGIF(p + length), 0x3B);
-        EXPECT_EQ(recipes::Strip(c).Index(2, 1), 5) << "frame 1 decoded";
+        EXPECT_EQ(recipes::Strip(c).Get(2, 1), 5) << "frame 1 decoded";
     }
 }
 
@@ -213,7 +213,7 @@ TEST(FrameStrip, CanvasAndMaskDecisions) {
             const auto canvas = recipes::Canvas(c);
             EXPECT_EQ(canvas.width, c.Header.GifWidth);
             EXPECT_EQ(canvas.height, c.Header.GifHeight);
-            EXPECT_EQ(canvas.bitCount, 24);
+            EXPECT_EQ(canvas.bpp, 24);
         }
     }
 }
@@ -242,7 +242,7 @@ TEST(FrameStrip, FrameOneIsMirroredBeforeItIsFirstShown) {
         EXPECT_EQ(hosted.host.Pixel(1, 1), recipes::ColorOf(recipes::Colors(), 4));
         EXPECT_EQ(hosted.host.Pixel(3, 1), recipes::ColorOf(recipes::Colors(), 2));
         EXPECT_EQ(c.Mirrored, tc.mirroredAfterLoad);
-        EXPECT_EQ(recipes::Strip(c).Index(0, 0), 5) << "flipped once";
+        EXPECT_EQ(recipes::Strip(c).Get(0, 0), 5) << "flipped once";
     }
 }
 

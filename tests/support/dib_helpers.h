@@ -1,6 +1,5 @@
-// Test helpers: a DIB section selected into its own memory DC, read and written through its
-// memory exactly as the platform lays it out, and a fixture that proves every test deletes
-// what it makes.
+// Test helpers: the tests' one reader of DIB memory, a DIB section selected into its own
+// memory DC, and a fixture that proves every test deletes what it makes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +14,60 @@ namespace gdi_test {
 
 // Palettes as 0x00RRGGBB.
 inline std::vector<uint32_t> BlackWhite() { return {0x000000, 0xFFFFFF}; }
+
+// A DIB's pixel memory, read and written by image coordinates exactly as the platform lays
+// it out: rows padded to whole 32-bit words, bottom-up unless topDown, 1-bit pixels with the
+// leftmost in the top bit of its byte, 24-bit pixels as blue, green, red. It owns nothing.
+// Written apart from the code under test, so that the tests never read pixels through it.
+struct DibMemory {
+    uint8_t* bits = nullptr;
+    int width = 0, height = 0, bpp = 0;
+    bool topDown = false;
+
+    static std::size_t StrideOf(int width, int bpp) { return ((std::size_t(width) * std::size_t(bpp) + 31) / 32) * 4; }
+    std::size_t Stride() const { return StrideOf(width, bpp); }
+    std::size_t ByteCount() const { return Stride() * std::size_t(height); }
+    uint8_t* RowPtr(int y) const { return bits + Stride() * std::size_t(topDown ? y : height - 1 - y); }
+
+    // An index for 1 and 8 bpp, a colour 0x00RRGGBB for 24 and 32 bpp.
+    uint32_t Get(int x, int y) const {
+        const uint8_t* r = RowPtr(y);
+        switch (bpp) {
+        case 1: return (r[x / 8] >> (7 - x % 8)) & 1;
+        case 8: return r[x];
+        case 24: return uint32_t(r[3 * x]) | uint32_t(r[3 * x + 1]) << 8 | uint32_t(r[3 * x + 2]) << 16;
+        default: {
+            uint32_t v;
+            std::memcpy(&v, r + 4 * x, 4);
+            return v & 0xFFFFFF;
+        }
+        }
+    }
+    void Set(int x, int y, uint32_t v) const {
+        uint8_t* r = RowPtr(y);
+        switch (bpp) {
+        case 1:
+            if (v & 1)
+                r[x / 8] = uint8_t(r[x / 8] | (0x80 >> (x % 8)));
+            else
+                r[x / 8] = uint8_t(r[x / 8] & ~(0x80 >> (x % 8)));
+            break;
+        case 8: r[x] = uint8_t(v); break;
+        case 24: r[3 * x] = uint8_t(v), r[3 * x + 1] = uint8_t(v >> 8), r[3 * x + 2] = uint8_t(v >> 16); break;
+        default: std::memcpy(r + 4 * x, &v, 4); break;
+        }
+    }
+    // Every pixel, top row first; and the memory's bytes as they lie.
+    std::vector<uint32_t> Pixels() const {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) out.push_back(Get(x, y));
+        return out;
+    }
+    std::vector<uint8_t> Snapshot() const {
+        return bits ? std::vector<uint8_t>(bits, bits + ByteCount()) : std::vector<uint8_t>{};
+    }
+};
 
 class Dib {
 public:
@@ -50,38 +103,12 @@ public:
     int height() const { return height_; }
     int bpp() const { return bpp_; }
     const std::vector<uint32_t>& palette() const { return palette_; }
-    std::size_t Stride() const { return ((std::size_t(width_) * std::size_t(bpp_) + 31) / 32) * 4; }
-    std::size_t Bytes() const { return Stride() * std::size_t(height_); }
-    uint8_t* RowPtr(int y) const { return bits + Stride() * std::size_t(topDown_ ? y : height_ - 1 - y); }
-
-    // An index for 1 and 8 bpp, a colour 0x00RRGGBB for 24 and 32 bpp.
-    uint32_t Get(int x, int y) const {
-        const uint8_t* r = RowPtr(y);
-        switch (bpp_) {
-        case 1: return (r[x / 8] >> (7 - x % 8)) & 1;
-        case 8: return r[x];
-        case 24: return uint32_t(r[3 * x]) | uint32_t(r[3 * x + 1]) << 8 | uint32_t(r[3 * x + 2]) << 16;
-        default: {
-            uint32_t v;
-            std::memcpy(&v, r + 4 * x, 4);
-            return v & 0xFFFFFF;
-        }
-        }
-    }
-    void Set(int x, int y, uint32_t v) {
-        uint8_t* r = RowPtr(y);
-        switch (bpp_) {
-        case 1:
-            if (v & 1)
-                r[x / 8] = uint8_t(r[x / 8] | (0x80 >> (x % 8)));
-            else
-                r[x / 8] = uint8_t(r[x / 8] & ~(0x80 >> (x % 8)));
-            break;
-        case 8: r[x] = uint8_t(v); break;
-        case 24: r[3 * x] = uint8_t(v), r[3 * x + 1] = uint8_t(v >> 8), r[3 * x + 2] = uint8_t(v >> 16); break;
-        default: std::memcpy(r + 4 * x, &v, 4); break;
-        }
-    }
+    DibMemory Memory() const { return {bits, width_, height_, bpp_, topDown_}; }
+    std::size_t Stride() const { return Memory().Stride(); }
+    std::size_t Bytes() const { return Memory().ByteCount(); }
+    uint8_t* RowPtr(int y) const { return Memory().RowPtr(y); }
+    uint32_t Get(int x, int y) const { return Memory().Get(x, y); }
+    void Set(int x, int y, uint32_t v) { Memory().Set(x, y, v); }
     uint32_t Colour(int x, int y) const { return bpp_ <= 8 ? palette_[Get(x, y)] : Get(x, y); }
     // Pseudo-random pixels from a seed (every value the format can hold).
     void Scramble(uint32_t seed) {
@@ -92,12 +119,7 @@ public:
                 Set(x, y, bpp_ == 1 ? v & 1 : bpp_ == 8 ? v & 0xFF : v & 0xFFFFFF);
             }
     }
-    std::vector<uint32_t> Pixels() const {
-        std::vector<uint32_t> out;
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) out.push_back(Get(x, y));
-        return out;
-    }
+    std::vector<uint32_t> Pixels() const { return Memory().Pixels(); }
 
     HDC dc = 0;
     HBITMAP bitmap = 0;
