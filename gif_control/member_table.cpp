@@ -252,4 +252,18 @@ void ucAniGIF::RaiseMouseEvent(EventNumber number, int16_t Button, int16_t Shift
     UserControl.RaiseEvent(number, args);
 }
 
+void ucAniGIF::RaiseRemoteLoadComplete(float gifWidth, float gifHeight, Bool16& Cancel) {
+    std::array<rt::EventArg, 3> args{rt::EventArg{gifWidth, false}, rt::EventArg{gifHeight, false},
+                                     rt::EventArg{Cancel, true}};
+    UserControl.RaiseEvent(kEventRemoteLoadComplete, args);
+    // Anything a handler leaves there but False cancels, a value that is no number too.
+    try {
+        Cancel = rt::ToBool(args[2].value);
+    } catch (const rt::RuntimeError&) {
+        Cancel = true;
+    }
+}
+
+void ucAniGIF::RaiseRemoteLoadFailure() { UserControl.RaiseEvent(kEventRemoteLoadFailure, {}); }
+
 }  // namespace anigif

@@ -56,6 +56,13 @@ int64_t BufferEnd(const rt::ByteArray& buffer) { return buffer.HasStorage() ? in
 
 }  // namespace
 
+bool IsGifSignature(const rt::ByteArray& bytes, int32_t first) {
+    if (!bytes.HasStorage() || first < bytes.LBound() || int64_t(first) + 5 > bytes.UBound()) return false;
+    char text[7] = {};
+    for (int32_t i = 0; i < 6; ++i) text[i] = char(std::tolower(bytes(int64_t(first) + i)));
+    return std::strcmp(text, "gif89a") == 0 || std::strcmp(text, "gif87a") == 0;
+}
+
 // The working state of one parse, and one function per block of the stream.
 struct GifStreamParser {
     explicit GifStreamParser(ucAniGIF& target) : gif(target) {}
@@ -76,8 +83,7 @@ struct GifStreamParser {
     // False when the signature is not a GIF's.
     bool ParseHeader() {
         gif.ReadBytes(6);
-        auto lower = [](int c) { return std::tolower(c); };
-        if (!TextEquals(gif.Scratch, "gif89a", +lower) && !TextEquals(gif.Scratch, "gif87a", +lower)) return false;
+        if (!IsGifSignature(gif.Scratch, 0)) return false;
         gif.ParseCursor = 11;
         const uint8_t packed = gif.ReadByte();
         gif.ParseCursor = 14;

@@ -52,4 +52,8 @@ struct DestRect {
     int32_t X = 0, Y = 0, Width = 0, Height = 0;
 };
 
+// Whether the six bytes from index `first` on are a GIF's signature and version, "GIF89a"
+// or "GIF87a" in any case (the parser's test, also applied to a finished download).
+bool IsGifSignature(const rt::ByteArray& bytes, int32_t first);
+
 }  // namespace anigif

@@ -224,6 +224,8 @@ protected:
     void RaiseLoopsEnded();
     void RaiseClick();
     void RaiseMouseEvent(EventNumber number, int16_t Button, int16_t Shift, float X, float Y);
+    void RaiseRemoteLoadComplete(float gifWidth, float gifHeight, Bool16& Cancel);
+    void RaiseRemoteLoadFailure();
 
     // The timer ids of this instance: its address for the frame timer, the negation for the
     // deferred-build timer.

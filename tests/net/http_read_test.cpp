@@ -87,6 +87,8 @@ struct FailureCase {
 
 std::string StalledHead() { return "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nGIF89a"; }
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadFailure : public ReaderTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ReadFailure, ReportsStatusZeroThenAnEmptyCompletion) {

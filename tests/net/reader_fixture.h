@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "platform/net/net.h"
 #include "support/http_server.h"
 #include "support/pump.h"
+#include "support/temp_cache_home.h"
 
 namespace net_tests {
 
@@ -37,18 +36,10 @@ inline std::vector<uint8_t> Pattern(std::size_t n) {
 
 class ReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quorl-net-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        temp_ = pattern;
-        setenv("XDG_CACHE_HOME", temp_.c_str(), 1);
-    }
     void TearDown() override {
         reader_.reset();
         net::SetLimits({});
         user::DoEvents();  // what the reader left queued is dropped unseen
-        std::filesystem::remove_all(temp_);
-        unsetenv("XDG_CACHE_HOME");
     }
 
     net::AsyncReader& Reader() {
@@ -94,7 +85,7 @@ protected:
         limits.maxBytes = maxBytes;
         net::SetLimits(limits);
     }
-    std::string TempPath(const std::string& name) const { return temp_ + "/" + name; }
+    std::string TempPath(const std::string& name) const { return cacheHome_.Path(name); }
 
     std::vector<Heard> heard;
     bool cancelOnFailure = false;
@@ -115,8 +106,8 @@ private:
         heard.push_back(std::move(h));
     }
 
+    testing_support::TempCacheHome cacheHome_;  // also where the tests' files go
     std::unique_ptr<net::AsyncReader> reader_;
-    std::string temp_;
 };
 
 }  // namespace net_tests
