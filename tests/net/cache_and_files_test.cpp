@@ -17,7 +17,7 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-TEST_F(ReaderTest, TheCachedCopyStandsInOnlyWhenAskedFor) {
+TEST_F(NetReader, TheCachedCopyStandsInOnlyWhenAskedFor) {
     const std::vector<uint8_t> body = Pattern(4000);
     server.Route("/a.gif", HttpServer::Body(body));
     const std::string location = server.Url("/a.gif");
@@ -50,7 +50,7 @@ TEST_F(ReaderTest, TheCachedCopyStandsInOnlyWhenAskedFor) {
     }
 }
 
-TEST_F(ReaderTest, TheCacheLivesUnderXdgCacheHomeOrHome) {
+TEST_F(NetReader, TheCacheLivesUnderXdgCacheHomeOrHome) {
     const char* xdg = getenv("XDG_CACHE_HOME");
     ASSERT_NE(xdg, nullptr);
     EXPECT_EQ(net::detail::CacheDirectory(), std::string(xdg) + "/quorl/downloads");
@@ -64,7 +64,7 @@ TEST_F(ReaderTest, TheCacheLivesUnderXdgCacheHomeOrHome) {
     setenv("XDG_CACHE_HOME", xdg, 1);
 }
 
-TEST_F(ReaderTest, TheCacheKeepsToItsBoundDroppingTheOldestFirst) {
+TEST_F(NetReader, TheCacheKeepsToItsBoundDroppingTheOldestFirst) {
     const std::string dir = TempPath("bounded/quorl/downloads");
     const std::vector<uint8_t> kb = Pattern(1000);
     const int64_t bound = 3500;  // three entries of a little over 1000 bytes each
@@ -88,7 +88,7 @@ TEST_F(ReaderTest, TheCacheKeepsToItsBoundDroppingTheOldestFirst) {
     EXPECT_EQ(st.st_mode & 0077, 0u);
 }
 
-TEST_F(ReaderTest, ACacheEntryServesOnlyItsOwnLocationAndOnlyWhole) {
+TEST_F(NetReader, ACacheEntryServesOnlyItsOwnLocationAndOnlyWhole) {
     const std::string dir = TempPath("c");
     net::detail::StoreCached(dir, "http://h/a", Pattern(100), 1 << 20);
     const std::string entry = net::detail::CacheEntryPath(dir, "http://h/a");
@@ -103,7 +103,7 @@ TEST_F(ReaderTest, ACacheEntryServesOnlyItsOwnLocationAndOnlyWhole) {
     EXPECT_FALSE(net::detail::LoadCached(dir, "http://h/a", 1 << 20, out));
 }
 
-TEST_F(ReaderTest, FilesAreReadByUrlAndByPlainPath) {
+TEST_F(NetReader, FilesAreReadByUrlAndByPlainPath) {
     const std::vector<uint8_t> body = Pattern(3 << 20);  // more than one chunk
     const std::string path = TempPath("a b.gif");
     WriteFile(path, body);
@@ -117,7 +117,7 @@ TEST_F(ReaderTest, FilesAreReadByUrlAndByPlainPath) {
     }
 }
 
-TEST_F(ReaderTest, FilesThatCannotOrMustNotBeReadFail) {
+TEST_F(NetReader, FilesThatCannotOrMustNotBeReadFail) {
     WriteFile(TempPath("big.gif"), Pattern(5000));
     ASSERT_EQ(mkfifo(TempPath("fifo").c_str(), 0600), 0);
     Lower(60000, 4999);

@@ -12,7 +12,7 @@ namespace {
 
 using testing_support::ErrorOf;
 
-TEST_F(ReaderTest, DownloadArrivesWholeAfterProgressAndNeverInsideStart) {
+TEST_F(NetReader, DownloadArrivesWholeAfterProgressAndNeverInsideStart) {
     const std::vector<uint8_t> body = Pattern(300000);
     server.Route("/a.gif", HttpServer::Body(body));
     Read(server.Url("/a.gif"));
@@ -35,7 +35,7 @@ TEST_F(ReaderTest, DownloadArrivesWholeAfterProgressAndNeverInsideStart) {
     EXPECT_FALSE(Reader().Pending("remoteGIF"));
 }
 
-TEST_F(ReaderTest, StartRefusesWhatItCannotRead) {
+TEST_F(NetReader, StartRefusesWhatItCannotRead) {
     const struct {
         const char* location;
         int32_t type;
@@ -53,7 +53,7 @@ TEST_F(ReaderTest, StartRefusesWhatItCannotRead) {
     }
 }
 
-TEST_F(ReaderTest, RedirectsAreFollowedToTheResource) {
+TEST_F(NetReader, RedirectsAreFollowedToTheResource) {
     const std::vector<uint8_t> body = Pattern(1000);
     server.Route("/old.gif", HttpServer::Redirect("/hop.gif"));
     server.Route("/hop.gif", HttpServer::Redirect(server.Url("/new.gif")));
@@ -64,7 +64,7 @@ TEST_F(ReaderTest, RedirectsAreFollowedToTheResource) {
     EXPECT_EQ(LastCompletion().bytes, body);
 }
 
-TEST_F(ReaderTest, ABodyLongerThanItsDeclaredLengthIsCutToThatLength) {
+TEST_F(NetReader, ABodyLongerThanItsDeclaredLengthIsCutToThatLength) {
     const std::vector<uint8_t> body = Pattern(5000);
     server.Route("/long.gif", [body](HttpServer::Exchange& x) {
         x.Send("HTTP/1.1 200 OK\r\nContent-Length: 4000\r\nConnection: close\r\n\r\n");
@@ -89,7 +89,7 @@ std::string StalledHead() { return "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nC
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-class ReadFailure : public ReaderTest, public ::testing::WithParamInterface<FailureCase> {};
+class ReadFailure : public NetReader, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ReadFailure, ReportsStatusZeroThenAnEmptyCompletion) {
     const FailureCase& c = GetParam();
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Http, ReadFailure, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
-TEST_F(ReaderTest, RefusedConnectionAndUnknownHostFail) {
+TEST_F(NetReader, RefusedConnectionAndUnknownHostFail) {
     HttpServer gone;
     const std::string refused = gone.Url("/a.gif");
     gone.Stop();
@@ -141,7 +141,7 @@ TEST_F(ReaderTest, RefusedConnectionAndUnknownHostFail) {
     }
 }
 
-TEST_F(ReaderTest, AHandlerThatCancelsOnFailureHearsNoCompletion) {
+TEST_F(NetReader, AHandlerThatCancelsOnFailureHearsNoCompletion) {
     cancelOnFailure = true;
     server.Route("/x.gif", HttpServer::Status(404));
     Read(server.Url("/x.gif"));
@@ -153,7 +153,7 @@ TEST_F(ReaderTest, AHandlerThatCancelsOnFailureHearsNoCompletion) {
     EXPECT_FALSE(Reader().Pending("remoteGIF"));
 }
 
-TEST_F(ReaderTest, ASecondReadOfTheSameNameCancelsTheFirst) {
+TEST_F(NetReader, ASecondReadOfTheSameNameCancelsTheFirst) {
     server.Route("/stalled.gif", HttpServer::Stall(StalledHead()));
     server.Route("/b.gif", HttpServer::Body(Pattern(100)));
     Read(server.Url("/stalled.gif"));
@@ -166,7 +166,7 @@ TEST_F(ReaderTest, ASecondReadOfTheSameNameCancelsTheFirst) {
     EXPECT_TRUE(server.WaitForNoConnections(10000));
 }
 
-TEST_F(ReaderTest, ReadsOfOtherNamesRunSideBySide) {
+TEST_F(NetReader, ReadsOfOtherNamesRunSideBySide) {
     server.Route("/a.gif", HttpServer::Body(Pattern(10)));
     server.Route("/b.gif", HttpServer::Body(Pattern(20)));
     Read(server.Url("/a.gif"), 0, "first");
@@ -178,7 +178,7 @@ TEST_F(ReaderTest, ReadsOfOtherNamesRunSideBySide) {
     }
 }
 
-TEST_F(ReaderTest, ACancelledReadReportsNothingEvenWhenItsResultIsAlreadyQueued) {
+TEST_F(NetReader, ACancelledReadReportsNothingEvenWhenItsResultIsAlreadyQueued) {
     // Reads whose one report is their end: an empty file completes, a missing one fails.
     const std::string empty = TempPath("empty.gif");
     fclose(fopen(empty.c_str(), "w"));

@@ -2,6 +2,8 @@
 // the middle of a read.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "net/reader_fixture.h"
 #include "support/process_census.h"
 
@@ -11,14 +13,15 @@ namespace {
 using testing_support::OpenFileCount;
 using testing_support::ThreadCount;
 
-TEST_F(ReaderTest, DestroyingTheReaderMidReadLeavesNoThreadSocketOrFile) {
+TEST_F(NetReader, DestroyingTheReaderMidReadLeavesNoThreadSocketOrFile) {
     server.Route("/stalled.gif", HttpServer::Stall("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nGIF89a"));
-    server.Route("/done.gif", HttpServer::Body(Pattern(10)));
-    // A read that completes first, so that the reader's worker and connections exist.
-    Read(server.Url("/done.gif"), 0, "warm-up");
+    // A read that completes first, so that whatever libcurl sets up once for the process is
+    // there before counting; a file's, so that no thread of the server is in the count.
+    const std::string file = TempPath("done.gif");
+    fclose(fopen(file.c_str(), "w"));
+    Read(file, 0, "warm-up");
     ASSERT_TRUE(Completed());
     DestroyReader();
-    ASSERT_TRUE(server.WaitForNoConnections(10000));
     const int threads = ThreadCount(), files = OpenFileCount();
 
     Read(server.Url("/stalled.gif"));

@@ -34,7 +34,7 @@ inline std::vector<uint8_t> Pattern(std::size_t n) {
     return bytes;
 }
 
-class ReaderTest : public ::testing::Test {
+class NetReader : public ::testing::Test {
 protected:
     void TearDown() override {
         reader_.reset();

@@ -72,7 +72,7 @@ private:
     int port_ = 0;
 };
 
-TEST_F(ReaderTest, HttpsVerifiesTheServersCertificate) {
+TEST_F(NetReader, HttpsVerifiesTheServersCertificate) {
     const std::string cert = TempPath("cert.pem"), key = TempPath("key.pem"), file = TempPath("a.gif");
     if (RunQuietly({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                     "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
