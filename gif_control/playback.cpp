@@ -4,8 +4,9 @@
 //
 // Two rules keep every armed timer killable. A tick re-arms its timer only while the control
 // is still playing on that very timer, its window and its id: a FrameChanged handler that
-// stops, pauses, steps, restarts or reloads has the last word. And a command that would kill a pending deferred build
-// first finishes the build, so the GIF is never left half built with its bytes held.
+// stops, pauses, steps, restarts or reloads has the last word. And a command that would kill
+// a pending deferred build first finishes it (and any build that its end starts), so the GIF
+// is never left half built with its bytes held.
 #include <algorithm>
 #include <cstdlib>
 #include <limits>

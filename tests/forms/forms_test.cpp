@@ -586,4 +586,5 @@ TEST_F(FormsRuntime, NothingUnderAControlThatCoversItsAreaIsDrawnUntilItStopsCov
     EXPECT_EQ(back.pixels[160], formBack);
     EXPECT_EQ(back.pixels[250], 0x00FF00u);
     EXPECT_EQ(back.pixels[100], 0xFF0000u);
+    app.reset();  // the controls' Terminate still writes to underLog
 }
