@@ -3,22 +3,40 @@
 // mouse coordinates that leave the control.
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ole/picture.h"
+#include "platform/user/user.h"
 #include "support/gif_writer.h"
+#include "support/late_bound.h"
+#include "support/raised.h"
 #include "support/testable_control.h"
 
 namespace {
 
+using anigif::kActionPause;
+using anigif::kActionPlay;
+using anigif::kActionStop;
+using anigif::kBackStyleOpaque;
+using anigif::kBackStyleTransparent;
+using testing_support::Call;
+using testing_support::Describe;
+using testing_support::ErrorOf;
 using testing_support::GifWriter;
 using testing_support::Grey;
 using testing_support::HostedControl;
+using testing_support::Invoke;
+using testing_support::Method;
+using testing_support::ObjectWrite;
+using testing_support::Read;
 using testing_support::Solid;
 using testing_support::TestableAniGIF;
+using testing_support::Write;
 using Notices = std::vector<std::string>;
+
+constexpr int32_t kOpaque = kBackStyleOpaque, kTransparent = kBackStyleTransparent;
 
 // The repaint conditions read only the run mode, Action, the own BackStyle and whether the
 // control has a window; the host records each repaint request.
@@ -30,24 +48,14 @@ struct Env {
     bool windowed;
 };
 
-constexpr Env kDesign{"design", false, 0, 0, false};
-constexpr Env kDesignOpaque{"design, opaque", false, 0, 1, false};
-constexpr Env kDesignWindowed{"design, windowed", false, 0, 0, true};
-constexpr Env kStopped{"run, stopped", true, 0, 0, false};
-constexpr Env kPlaying{"run, playing", true, 1, 0, false};
-constexpr Env kPaused{"run, paused", true, 2, 0, false};
-constexpr Env kPlayingOpaqueWindowed{"run, playing, opaque, windowed", true, 1, 1, true};
-constexpr Env kStoppedOpaqueWindowed{"run, stopped, opaque, windowed", true, 0, 1, true};
-
-using Member = std::function<void(TestableAniGIF&)>;
-
-struct RepaintCase {
-    const char* member;
-    Member call;
-    Env env;
-    int paints;
-    Notices notices;
-};
+constexpr Env kDesign{"design", false, kActionStop, kTransparent, false};
+constexpr Env kDesignOpaque{"design, opaque", false, kActionStop, kOpaque, false};
+constexpr Env kDesignWindowed{"design, windowed", false, kActionStop, kTransparent, true};
+constexpr Env kStopped{"run, stopped", true, kActionStop, kTransparent, false};
+constexpr Env kPlaying{"run, playing", true, kActionPlay, kTransparent, false};
+constexpr Env kPaused{"run, paused", true, kActionPause, kTransparent, false};
+constexpr Env kPlayingOpaqueWindowed{"run, playing, opaque, windowed", true, kActionPlay, kOpaque, true};
+constexpr Env kStoppedOpaqueWindowed{"run, stopped, opaque, windowed", true, kActionStop, kOpaque, true};
 
 ole::PictureRef SmallPicture() {
     return ole::LoadPictureFromBytes(
@@ -60,74 +68,46 @@ struct NotAPicture : rt::Object {
 };
 
 TEST(PassThroughTest, EachMemberGivesItsNoticeAndRepaintsOnlyUnderItsCondition) {
-    const Member offsetXWrite = [](TestableAniGIF& c) {
-        int32_t v = 5;
-        c.put_OffsetX(v);
+    const struct {
+        Call call;
+        Env env;
+        int paints;
+        Notices notices;
+    } cases[] = {
+        {Write("OffsetX", 5), kDesign, 0, {"OffsetX"}},
+        {Write("OffsetX", 5), kStopped, 0, {"OffsetX"}},
+        {Write("OffsetX", 5), kPlaying, 0, {"OffsetX"}},
+        {Read("OffsetX"), kDesign, 1, {}},
+        {Read("OffsetX"), kStopped, 1, {}},
+        {Read("OffsetX"), kPaused, 1, {}},
+        {Read("OffsetX"), kPlaying, 0, {}},
+        {Write("OffsetY", 6), kDesign, 1, {"OffsetY"}},
+        {Write("OffsetY", 6), kStopped, 1, {"OffsetY"}},
+        {Write("OffsetY", 6), kPaused, 1, {"OffsetY"}},
+        {Write("OffsetY", 6), kPlaying, 0, {"OffsetY"}},
+        {Read("OffsetY"), kDesign, 0, {}},
+        {Write("BackColor", 0x123456), kDesign, 0, {"BackColor"}},
+        {Write("BackColor", 0x123456), kDesignOpaque, 1, {"BackColor"}},
+        {Write("BackColor", 0x123456), kDesignWindowed, 1, {"BackColor"}},
+        {Write("BackColor", 0x123456), kStoppedOpaqueWindowed, 0, {"BackColor"}},
+        {Write("BackColor", 0x123456), kPlayingOpaqueWindowed, 0, {"BackColor"}},
+        {Write("BackStyle", kOpaque), kDesign, 1, {"BackStyle"}},
+        {Write("BackStyle", kOpaque), kDesignWindowed, 0, {"BackStyle"}},
+        {Write("BackStyle", kOpaque), kStopped, 0, {"BackStyle"}},
+        {Write("BackStyle", kOpaque), kPlaying, 0, {"BackStyle"}},
+        {Write("BackStyle", kOpaque), kDesignOpaque, 1, {"BackStyle"}},  // the style it has
+        {Write("BackStyle", 2), kDesign, 0, {}},
+        {Write("BackStyle", -1), kDesign, 0, {}},
+        {Write("Enabled", rt::kFalse), kDesign, 0, {"Enabled"}},
+        {Write("Enabled", rt::kFalse), kPlaying, 0, {"Enabled"}},
+        {Write("FrameCount", 9), kDesign, 0, {}},
+        {Write("FrameCount", 9), kStopped, 0, {}},
+        {Method("Refresh"), kDesign, 1, {}},
+        {Method("Refresh"), kPlaying, 1, {}},
+        {Write("MousePointer", 2), kPlaying, 0, {"MousePointer"}},
+        {ObjectWrite("MouseIcon", rt::ObjectRef{}), kDesign, 0, {"MouseIcon"}},
     };
-    const Member offsetXRead = [](TestableAniGIF& c) { EXPECT_EQ(c.get_OffsetX(), 0); };
-    const Member offsetYWrite = [](TestableAniGIF& c) {
-        int32_t v = 6;
-        c.put_OffsetY(v);
-    };
-    const Member offsetYRead = [](TestableAniGIF& c) { c.get_OffsetY(); };
-    const Member backColor = [](TestableAniGIF& c) { c.put_BackColor(0x123456); };
-    const Member backStyle1 = [](TestableAniGIF& c) { c.put_BackStyle(1); };
-    const Member backStyleSame = [](TestableAniGIF& c) { c.put_BackStyle(c.BackStyle); };
-    const Member backStyle2 = [](TestableAniGIF& c) { c.put_BackStyle(2); };
-    const Member backStyleMinus1 = [](TestableAniGIF& c) { c.put_BackStyle(-1); };
-    const Member enabled = [](TestableAniGIF& c) {
-        rt::Bool16 v = false;
-        c.put_Enabled(v);
-    };
-    const Member frameCount = [](TestableAniGIF& c) {
-        int32_t v = 9;
-        c.put_FrameCount(v);
-    };
-    const Member refresh = [](TestableAniGIF& c) { c.Refresh(); };
-    const Member pointer = [](TestableAniGIF& c) {
-        int32_t v = 2;
-        c.put_MousePointer(v);
-    };
-    const Member icon = [](TestableAniGIF& c) {
-        rt::ObjectRef none;
-        c.putref_MouseIcon(none);
-    };
-
-    const RepaintCase cases[] = {
-        {"OffsetX write", offsetXWrite, kDesign, 0, {"OffsetX"}},
-        {"OffsetX write", offsetXWrite, kStopped, 0, {"OffsetX"}},
-        {"OffsetX write", offsetXWrite, kPlaying, 0, {"OffsetX"}},
-        {"OffsetX read", offsetXRead, kDesign, 1, {}},
-        {"OffsetX read", offsetXRead, kStopped, 1, {}},
-        {"OffsetX read", offsetXRead, kPaused, 1, {}},
-        {"OffsetX read", offsetXRead, kPlaying, 0, {}},
-        {"OffsetY write", offsetYWrite, kDesign, 1, {"OffsetY"}},
-        {"OffsetY write", offsetYWrite, kStopped, 1, {"OffsetY"}},
-        {"OffsetY write", offsetYWrite, kPaused, 1, {"OffsetY"}},
-        {"OffsetY write", offsetYWrite, kPlaying, 0, {"OffsetY"}},
-        {"OffsetY read", offsetYRead, kDesign, 0, {}},
-        {"BackColor write", backColor, kDesign, 0, {"BackColor"}},
-        {"BackColor write", backColor, kDesignOpaque, 1, {"BackColor"}},
-        {"BackColor write", backColor, kDesignWindowed, 1, {"BackColor"}},
-        {"BackColor write", backColor, kStoppedOpaqueWindowed, 0, {"BackColor"}},
-        {"BackColor write", backColor, kPlayingOpaqueWindowed, 0, {"BackColor"}},
-        {"BackStyle 1", backStyle1, kDesign, 1, {"BackStyle"}},
-        {"BackStyle 1", backStyle1, kDesignWindowed, 0, {"BackStyle"}},
-        {"BackStyle 1", backStyle1, kStopped, 0, {"BackStyle"}},
-        {"BackStyle 1", backStyle1, kPlaying, 0, {"BackStyle"}},
-        {"BackStyle same", backStyleSame, kDesignOpaque, 1, {"BackStyle"}},
-        {"BackStyle 2", backStyle2, kDesign, 0, {}},
-        {"BackStyle -1", backStyleMinus1, kDesign, 0, {}},
-        {"Enabled write", enabled, kDesign, 0, {"Enabled"}},
-        {"Enabled write", enabled, kPlaying, 0, {"Enabled"}},
-        {"FrameCount write", frameCount, kDesign, 0, {}},
-        {"FrameCount write", frameCount, kStopped, 0, {}},
-        {"Refresh", refresh, kDesign, 1, {}},
-        {"Refresh", refresh, kPlaying, 1, {}},
-        {"MousePointer write", pointer, kPlaying, 0, {"MousePointer"}},
-        {"MouseIcon write", icon, kDesign, 0, {"MouseIcon"}},
-    };
-    for (const auto& c : cases) {
+    for (auto c : cases) {
         HostedControl hosted(c.env.userMode);
         // The renderer is not under test: the host only records the repaint request.
         hosted.host.Attach(nullptr);
@@ -135,66 +115,64 @@ TEST(PassThroughTest, EachMemberGivesItsNoticeAndRepaintsOnlyUnderItsCondition) 
         control.Action = c.env.action;
         control.BackStyle = c.env.backStyle;
         control.IsWindowed = c.env.windowed;
-        c.call(control);
-        EXPECT_EQ(hosted.host.PaintCount(), c.paints) << c.member << " in " << c.env.name;
-        EXPECT_EQ(hosted.host.Notices(), c.notices) << c.member << " in " << c.env.name;
+        Invoke(control, c.call);
+        EXPECT_EQ(hosted.host.PaintCount(), c.paints) << Describe(c.call) << " in " << c.env.name;
+        EXPECT_EQ(hosted.host.Notices(), c.notices) << Describe(c.call) << " in " << c.env.name;
     }
 }
 
+// Each write, then the read of the same member, in order on one control.
 TEST(PassThroughTest, WritesStoreTheirValuesAndRejectedBackStylesChangeNothing) {
     HostedControl hosted(false);
     hosted.host.Attach(nullptr);
     auto& c = *hosted.control;
-    int32_t x = -7, y = 11, pointer = 4;
-    rt::Bool16 off = false;
-    c.put_OffsetX(x);
-    c.put_OffsetY(y);
-    c.put_BackColor(0x00ABCDEF);
-    c.put_BackStyle(1);
-    c.put_BackStyle(2);
-    c.put_BackStyle(-1);
-    c.put_Enabled(off);
-    c.put_MousePointer(pointer);
-    EXPECT_EQ(c.get_OffsetX(), -7);
-    EXPECT_EQ(c.get_OffsetY(), 11);
-    EXPECT_EQ(c.get_BackColor(), 0x00ABCDEF);
-    EXPECT_EQ(c.get_BackStyle(), 1);
-    EXPECT_FALSE(c.get_Enabled());
-    EXPECT_EQ(c.get_MousePointer(), 4);
+    const struct {
+        Call write;
+        rt::Variant readBack;
+    } steps[] = {
+        {Write("OffsetX", -7), -7},
+        {Write("OffsetY", 11), 11},
+        {Write("BackColor", 0x00ABCDEF), 0x00ABCDEF},
+        {Write("BackStyle", kOpaque), kOpaque},
+        {Write("BackStyle", 2), kOpaque},
+        {Write("BackStyle", -1), kOpaque},
+        {Write("Enabled", rt::kFalse), rt::kFalse},
+        {Write("MousePointer", 4), 4},
+    };
+    for (auto s : steps) {
+        Invoke(c, s.write);
+        const rt::Variant got = Invoke(c, Read(s.write.member));
+        EXPECT_TRUE(rt::VariantEquals(got, s.readBack))
+            << Describe(s.write) << ": have " << Describe(got) << ", want " << Describe(s.readBack);
+    }
     hosted.host.SetMousePointer(-3);
     EXPECT_EQ(c.get_MousePointer(), -3) << "the pointer widens with its sign";
 }
 
 TEST(PassThroughTest, IconAndPointerFollowTheirRules) {
-    struct Case {
-        const char* name;
-        std::function<rt::ObjectRef()> value;
+    const struct {
+        rt::ObjectRef value;
         bool iconChanges;
         int16_t pointerAfter;
-    };
-    const Case cases[] = {
-        {"null reference", [] { return rt::ObjectRef{}; }, true, 0},
-        {"picture", [] { return rt::ObjectRef(SmallPicture()); }, true, 99},
-        {"object that is no picture", [] { return rt::ObjectRef(std::make_shared<NotAPicture>()); }, false, 99},
+    } cases[] = {
+        {rt::ObjectRef{}, true, rt::kPointerDefault},
+        {SmallPicture(), true, 99},
+        {std::make_shared<NotAPicture>(), false, 99},
     };
     for (const auto& c : cases) {
-        for (bool byObjectWrite : {true, false}) {
+        for (Call call : {ObjectWrite("MouseIcon", c.value), Write("MouseIcon", c.value)}) {
             HostedControl hosted(false);
             auto& host = hosted.host;
             auto before = SmallPicture();
             host.SetMouseIcon(before);
             host.SetMousePointer(99);
-            rt::ObjectRef value = c.value();
-            if (byObjectWrite)
-                hosted.control->putref_MouseIcon(value);
-            else
-                hosted.control->put_MouseIcon(value);
-            EXPECT_EQ(host.MouseIcon() == before, !c.iconChanges) << c.name;
+            Invoke(*hosted.control, call);
+            EXPECT_EQ(host.MouseIcon() == before, !c.iconChanges) << Describe(call);
             if (c.iconChanges) {
-                EXPECT_EQ(host.MouseIcon(), value) << c.name;
+                EXPECT_EQ(host.MouseIcon(), c.value) << Describe(call);
             }
-            EXPECT_EQ(host.MousePointer(), c.pointerAfter) << c.name;
-            EXPECT_EQ(host.Notices(), Notices{"MouseIcon"}) << c.name;
+            EXPECT_EQ(host.MousePointer(), c.pointerAfter) << Describe(call);
+            EXPECT_EQ(host.Notices(), Notices{"MouseIcon"}) << Describe(call);
         }
     }
 }
@@ -202,25 +180,15 @@ TEST(PassThroughTest, IconAndPointerFollowTheirRules) {
 // Icon, pointer and colour writes swallow host errors; a refused value leaves the host's
 // value as it was.
 TEST(PassThroughTest, IconPointerAndColourWritesSwallowHostErrors) {
-    using Host = testing_support::TestHost;
-    const Member pointer40000 = [](TestableAniGIF& c) {
-        int32_t v = 40000;
-        c.put_MousePointer(v);
-    };
-    const Member pointer5 = [](TestableAniGIF& c) {
-        int32_t v = 5;
-        c.put_MousePointer(v);
-    };
-    const Member iconNone = [](TestableAniGIF& c) {
-        rt::ObjectRef none;
-        c.putref_MouseIcon(none);
-    };
-    const Member colour = [](TestableAniGIF& c) { c.put_BackColor(0x0000FF); };
-    constexpr int32_t kOldColour = int32_t(0x8000000F);
+    constexpr int32_t kOldColour = user::kOleButtonFace;
+    const Call pointer5 = Write("MousePointer", 5), noIcon = ObjectWrite("MouseIcon", rt::ObjectRef{});
+    const Call colour = Write("BackColor", 0x0000FF);
     struct Case {
         const char* name;
-        std::function<void(Host&)> setUp;
-        Member call;
+        const char* failing;  // the host member that fails, if any
+        std::optional<int16_t> refusedPointer;
+        std::optional<int32_t> refusedColour;
+        Call call;
         Notices notices;
         int paints;
         int16_t pointer;  // the host's pointer afterwards (7 before)
@@ -229,32 +197,31 @@ TEST(PassThroughTest, IconPointerAndColourWritesSwallowHostErrors) {
     };
     // clang-format off
     const Case cases[] = {
-        {"pointer out of 16 bits", [](Host&) {}, pointer40000, {"MousePointer"}, 0, 7, true, kOldColour},
-        {"pointer refused", [](Host& h) { h.refusedPointers = {5}; }, pointer5, {"MousePointer"}, 0, 7, true, kOldColour},
-        {"pointer write fails", [](Host& h) { h.failing = {"SetMousePointer"}; }, pointer5, {"MousePointer"}, 0, 7, true,
-         kOldColour},
-        {"pointer notice fails", [](Host& h) { h.failing = {"PropertyChanged"}; }, pointer5, {}, 0, 5, true, kOldColour},
-        {"icon write fails", [](Host& h) { h.failing = {"SetMouseIcon"}; }, iconNone, {"MouseIcon"}, 0, 0, true,
-         kOldColour},
-        {"icon's pointer reset fails", [](Host& h) { h.failing = {"SetMousePointer"}; }, iconNone, {"MouseIcon"}, 0, 7,
-         false, kOldColour},
-        {"icon notice fails", [](Host& h) { h.failing = {"PropertyChanged"}; }, iconNone, {}, 0, 0, false, kOldColour},
-        {"colour refused", [](Host& h) { h.refusedColors = {0x0000FF}; }, colour, {}, 0, 7, true, kOldColour},
-        {"colour write fails", [](Host& h) { h.failing = {"SetBackColor"}; }, colour, {}, 0, 7, true, kOldColour},
-        {"colour repaint fails", [](Host& h) { h.failing = {"Refresh"}; }, colour, {"BackColor"}, 0, 7, true, 0x0000FF},
-        {"colour notice fails", [](Host& h) { h.failing = {"PropertyChanged"}; }, colour, {}, 1, 7, true, 0x0000FF},
+        {"pointer out of 16 bits", nullptr, {}, {}, Write("MousePointer", 40000), {"MousePointer"}, 0, 7, true, kOldColour},
+        {"pointer refused", nullptr, 5, {}, pointer5, {"MousePointer"}, 0, 7, true, kOldColour},
+        {"pointer write fails", "SetMousePointer", {}, {}, pointer5, {"MousePointer"}, 0, 7, true, kOldColour},
+        {"pointer notice fails", "PropertyChanged", {}, {}, pointer5, {}, 0, 5, true, kOldColour},
+        {"icon write fails", "SetMouseIcon", {}, {}, noIcon, {"MouseIcon"}, 0, rt::kPointerDefault, true, kOldColour},
+        {"icon's pointer reset fails", "SetMousePointer", {}, {}, noIcon, {"MouseIcon"}, 0, 7, false, kOldColour},
+        {"icon notice fails", "PropertyChanged", {}, {}, noIcon, {}, 0, rt::kPointerDefault, false, kOldColour},
+        {"colour refused", nullptr, {}, 0x0000FF, colour, {}, 0, 7, true, kOldColour},
+        {"colour write fails", "SetBackColor", {}, {}, colour, {}, 0, 7, true, kOldColour},
+        {"colour repaint fails", "Refresh", {}, {}, colour, {"BackColor"}, 0, 7, true, 0x0000FF},
+        {"colour notice fails", "PropertyChanged", {}, {}, colour, {}, 1, 7, true, 0x0000FF},
     };
     // clang-format on
-    for (const auto& c : cases) {
+    for (auto c : cases) {
         HostedControl hosted(false);
         hosted.host.Attach(nullptr);
         auto& host = hosted.host;
-        hosted.control->BackStyle = 1;  // so that the colour write repaints when it can
+        hosted.control->BackStyle = kOpaque;  // so that the colour write repaints when it can
         auto icon = SmallPicture();
         host.SetMouseIcon(icon);
         host.SetMousePointer(7);
-        c.setUp(host);
-        EXPECT_NO_THROW(c.call(*hosted.control)) << c.name;
+        if (c.failing) host.failing = {c.failing};
+        if (c.refusedPointer) host.refusedPointers = {*c.refusedPointer};
+        if (c.refusedColour) host.refusedColors = {*c.refusedColour};
+        EXPECT_EQ(ErrorOf([&] { Invoke(*hosted.control, c.call); }), 0) << c.name;
         EXPECT_EQ(host.Notices(), c.notices) << c.name;
         EXPECT_EQ(host.PaintCount(), c.paints) << c.name;
         host.failing.clear();
@@ -265,54 +232,62 @@ TEST(PassThroughTest, IconPointerAndColourWritesSwallowHostErrors) {
 }
 
 // Every other member lets a failing host call reach its caller; what it stored before the
-// failing call stays stored.
+// failing call stays stored, and what it told the host before it stays told.
 TEST(PassThroughTest, OtherMembersPassHostErrorsOn) {
     struct Case {
-        const char* name;
+        Call call;
         const char* failing;
-        Member call;
-        std::function<bool(TestableAniGIF&, testing_support::TestHost&)> storedBefore;
+        int paints;
+        Notices notices;
+        const char* readBack;  // a member that must read the written value afterwards, if any
     };
-    const auto always = [](TestableAniGIF&, testing_support::TestHost&) { return true; };
     // clang-format off
     const Case cases[] = {
-        {"Enabled write", "SetEnabled", [](TestableAniGIF& c) { rt::Bool16 v = false; c.put_Enabled(v); }, always},
-        {"Enabled notice", "PropertyChanged",
-         [](TestableAniGIF& c) { rt::Bool16 v = false; c.put_Enabled(v); },
-         [](TestableAniGIF&, testing_support::TestHost& h) { return !h.Enabled(); }},
-        {"Enabled read", "Enabled", [](TestableAniGIF& c) { c.get_Enabled(); }, always},
-        {"MouseIcon read", "MouseIcon", [](TestableAniGIF& c) { c.get_MouseIcon(); }, always},
-        {"MousePointer read", "MousePointer", [](TestableAniGIF& c) { c.get_MousePointer(); }, always},
-        {"BackColor read", "BackColor", [](TestableAniGIF& c) { c.get_BackColor(); }, always},
-        {"OffsetX notice", "PropertyChanged", [](TestableAniGIF& c) { int32_t v = 3; c.put_OffsetX(v); },
-         [](TestableAniGIF& c, testing_support::TestHost&) { return c.OffsetX == 3; }},
-        {"OffsetX read repaint", "Refresh", [](TestableAniGIF& c) { c.get_OffsetX(); }, always},
-        {"OffsetY repaint", "Refresh", [](TestableAniGIF& c) { int32_t v = 4; c.put_OffsetY(v); },
-         [](TestableAniGIF& c, testing_support::TestHost& h) { return c.OffsetY == 4 && h.Notices().empty(); }},
-        {"OffsetY notice", "PropertyChanged", [](TestableAniGIF& c) { int32_t v = 4; c.put_OffsetY(v); },
-         [](TestableAniGIF& c, testing_support::TestHost& h) { return c.OffsetY == 4 && h.PaintCount() == 1; }},
-        {"BackStyle repaint", "Refresh", [](TestableAniGIF& c) { c.put_BackStyle(1); },
-         [](TestableAniGIF& c, testing_support::TestHost&) { return c.BackStyle == 1; }},
-        {"BackStyle notice", "PropertyChanged", [](TestableAniGIF& c) { c.put_BackStyle(1); }, always},
-        {"Refresh", "Refresh", [](TestableAniGIF& c) { c.Refresh(); }, always},
-        {"MouseDown x", "ScaleX", [](TestableAniGIF& c) { c.UserControl_MouseDown(1, 0, 1, 1); }, always},
-        {"MouseMove y", "ScaleY", [](TestableAniGIF& c) { c.UserControl_MouseMove(1, 0, 1, 1); }, always},
-        {"MouseUp x", "ScaleX", [](TestableAniGIF& c) { c.UserControl_MouseUp(1, 0, 1, 1); }, always},
+        {Write("Enabled", rt::kFalse), "SetEnabled",      0, {}, nullptr},
+        {Write("Enabled", rt::kFalse), "PropertyChanged", 0, {}, "Enabled"},
+        {Read("Enabled"),              "Enabled",         0, {}, nullptr},
+        {Read("MouseIcon"),            "MouseIcon",       0, {}, nullptr},
+        {Read("MousePointer"),         "MousePointer",    0, {}, nullptr},
+        {Read("BackColor"),            "BackColor",       0, {}, nullptr},
+        {Write("OffsetX", 3),          "PropertyChanged", 0, {}, "OffsetX"},
+        {Read("OffsetX"),              "Refresh",         0, {}, nullptr},
+        {Write("OffsetY", 4),          "Refresh",         0, {}, "OffsetY"},
+        {Write("OffsetY", 4),          "PropertyChanged", 1, {}, "OffsetY"},
+        {Write("BackStyle", kOpaque),  "Refresh",         0, {}, "BackStyle"},
+        {Write("BackStyle", kOpaque),  "PropertyChanged", 1, {}, nullptr},
+        {Method("Refresh"),            "Refresh",         0, {}, nullptr},
     };
     // clang-format on
-    for (const auto& c : cases) {
+    for (auto c : cases) {
         HostedControl hosted(false);
         hosted.host.Attach(nullptr);
         hosted.host.failing = {c.failing};
-        try {
-            c.call(*hosted.control);
-            ADD_FAILURE() << c.name << ": no error reached the caller";
-        } catch (const rt::RuntimeError& e) {
-            EXPECT_EQ(e.number(), rt::kErrHost) << c.name;
-        }
+        const rt::Variant written = c.call.args.empty() ? rt::Variant{} : c.call.args[0];
+        EXPECT_EQ(ErrorOf([&] { Invoke(*hosted.control, c.call); }), rt::kErrHost) << Describe(c.call);
         hosted.host.failing.clear();
-        EXPECT_TRUE(c.storedBefore(*hosted.control, hosted.host)) << c.name;
-        EXPECT_TRUE(hosted.host.EventNumbers().empty()) << c.name << ": no event after a failed conversion";
+        EXPECT_EQ(hosted.host.PaintCount(), c.paints) << Describe(c.call);
+        EXPECT_EQ(hosted.host.Notices(), c.notices) << Describe(c.call);
+        if (c.readBack) {
+            const rt::Variant got = Invoke(*hosted.control, Read(c.readBack));
+            EXPECT_TRUE(rt::VariantEquals(got, written)) << Describe(c.call) << ": have " << Describe(got);
+        }
+    }
+}
+
+// The mouse handlers convert the position first: a failing conversion reaches the host and
+// no event is raised.
+TEST(PassThroughTest, MouseHandlersPassConversionErrorsOn) {
+    const struct {
+        void (anigif::ucAniGIF::*handler)(int16_t, int16_t, float, float);
+        const char* failing;
+    } cases[] = {{&anigif::ucAniGIF::UserControl_MouseDown, "ScaleX"},
+                 {&anigif::ucAniGIF::UserControl_MouseMove, "ScaleY"},
+                 {&anigif::ucAniGIF::UserControl_MouseUp, "ScaleX"}};
+    for (const auto& c : cases) {
+        HostedControl hosted(false);
+        hosted.host.failing = {c.failing};
+        EXPECT_EQ(ErrorOf([&] { ((*hosted.control).*c.handler)(1, 0, 1, 1); }), rt::kErrHost) << c.failing;
+        EXPECT_TRUE(hosted.host.EventNumbers().empty()) << c.failing << ": no event after a failed conversion";
     }
 }
 
@@ -367,7 +342,7 @@ TEST(PassThroughTest, ClickPassesOnAndEveryPointIsAHit) {
     for (float x : {-5.0f, 0.0f, 50.0f, 1e6f}) {
         int16_t result = 0;
         hosted.control->UserControl_HitTest(x, x / 2, result);
-        EXPECT_EQ(result, 3) << "at " << x;
+        EXPECT_EQ(result, rt::kHitResultHit) << "at " << x;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/user/timers.h"
 #include "support/gif_writer.h"
+#include "support/late_bound.h"
 #include "support/raised.h"
 #include "support/testable_control.h"
 
@@ -22,12 +23,15 @@ using anigif::kBuildAtOnce;
 using anigif::kBuildDeferred;
 using anigif::kDelayNoAutoPlay;
 using testing_support::Bytes;
+using testing_support::Call;
 using testing_support::ErrorOf;
 using testing_support::GifWriter;
 using testing_support::Grey;
 using testing_support::HostedControl;
 using testing_support::HostRecord;
+using testing_support::Read;
 using testing_support::Solid;
+using testing_support::Write;
 
 // A 4 x 2 GIF of `delaysCs.size()` frames, frame i solid in grey i.
 Bytes Animation(const std::vector<uint16_t>& delaysCs, std::optional<uint16_t> loops = std::nullopt) {
@@ -228,7 +232,18 @@ TEST_P(ActionTable, TakesTheControlToTheExpectedState) {
     EXPECT_EQ(Gif().get_LoopsRemaining(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Playback, ActionTable, ::testing::ValuesIn(kActionCases));
+// "PlayingThenStep", "PausedThenRestart", "PlayingThenAction5", "PlayingThenActionMinus1".
+std::string Name(const ActionCase& c) {
+    static const char* const kStates[] = {"Playing", "Paused", "Ended"};
+    static const char* const kCommands[] = {"Stop", "Play", "Pause", "Step", "Restart"};
+    std::string name = std::string(kStates[int(c.from)]) + "Then";
+    if (c.act >= kActionStop && c.act <= kActionRestart) return name + kCommands[c.act];
+    return name + "Action" + (c.act < 0 ? "Minus" + std::to_string(-c.act) : std::to_string(c.act));
+}
+void PrintTo(const ActionCase& c, std::ostream* os) { *os << Name(c); }
+
+INSTANTIATE_TEST_SUITE_P(Playback, ActionTable, ::testing::ValuesIn(kActionCases),
+                         [](const ::testing::TestParamInfo<ActionCase>& info) { return Name(info.param); });
 
 TEST_F(PlaybackTest, ActionDoesNothingWhileEmptyOrInADesignEnvironment) {
     for (int32_t act = kActionStop; act <= kActionRestart; ++act) {
@@ -609,32 +624,30 @@ TEST_F(PlaybackTest, LoopsAccessor) {
 }
 
 TEST_F(PlaybackTest, TimingAccessorsClampAndNotice) {
-    using Put = void (*)(testing_support::TestableAniGIF&, int32_t);
     // clang-format off
     const struct {
-        const char* name;
-        Put put;
-        int32_t (testing_support::TestableAniGIF::*get)();
-        int32_t value, stored;
+        Call write;
+        int32_t stored;  // what the read gives afterwards
         std::vector<std::string> notices;
     } cases[] = {
-        {"MinFrameDelay 5", [](auto& g, int32_t v) { g.put_MinFrameDelay(v); }, &anigif::ucAniGIF::get_MinFrameDelay, 5, 10, {"Delay"}},
-        {"MinFrameDelay 40000", [](auto& g, int32_t v) { g.put_MinFrameDelay(v); }, &anigif::ucAniGIF::get_MinFrameDelay, 40000, 32700, {"Delay"}},
-        {"MinFrameDelay 50", [](auto& g, int32_t v) { g.put_MinFrameDelay(v); }, &anigif::ucAniGIF::get_MinFrameDelay, 50, 50, {}},
-        {"SteppedDelay -5", [](auto& g, int32_t v) { g.put_SteppedDelay(v); }, &anigif::ucAniGIF::get_SteppedDelay, -5, 0, {"SteppedDelay"}},
-        {"SteppedDelay 0", [](auto& g, int32_t v) { g.put_SteppedDelay(v); }, &anigif::ucAniGIF::get_SteppedDelay, 0, 0, {"SteppedDelay"}},
-        {"SteppedDelay 30", [](auto& g, int32_t v) { g.put_SteppedDelay(v); }, &anigif::ucAniGIF::get_SteppedDelay, 30, 30, {"SteppedDelay"}},
-        {"DelayAnimation 4", [](auto& g, int32_t v) { g.put_DelayAnimation(v); }, &anigif::ucAniGIF::get_DelayAnimation, 4, 1, {}},
-        {"DelayAnimation -1", [](auto& g, int32_t v) { g.put_DelayAnimation(v); }, &anigif::ucAniGIF::get_DelayAnimation, -1, 1, {}},
-        {"DelayAnimation 1", [](auto& g, int32_t v) { g.put_DelayAnimation(v); }, &anigif::ucAniGIF::get_DelayAnimation, 1, 1, {}},
-        {"DelayAnimation 3", [](auto& g, int32_t v) { g.put_DelayAnimation(v); }, &anigif::ucAniGIF::get_DelayAnimation, 3, 3, {"DelayAnimation"}},
+        {Write("MinFrameDelay", 5),      10,    {"Delay"}},
+        {Write("MinFrameDelay", 40000),  32700, {"Delay"}},
+        {Write("MinFrameDelay", anigif::kDefaultMinFrameDelay), anigif::kDefaultMinFrameDelay, {}},
+        {Write("SteppedDelay", -5),      0,     {"SteppedDelay"}},
+        {Write("SteppedDelay", 0),       0,     {"SteppedDelay"}},
+        {Write("SteppedDelay", 30),      30,    {"SteppedDelay"}},
+        {Write("DelayAnimation", 4),     kBuildDeferred, {}},
+        {Write("DelayAnimation", -1),    kBuildDeferred, {}},
+        {Write("DelayAnimation", kBuildDeferred), kBuildDeferred, {}},
+        {Write("DelayAnimation", anigif::kBuildDeferredNoPlay), anigif::kBuildDeferredNoPlay, {"DelayAnimation"}},
     };
     // clang-format on
-    for (const auto& c : cases) {
+    for (auto c : cases) {
         hosted = std::make_unique<HostedControl>();
-        c.put(Gif(), c.value);
-        EXPECT_EQ((Gif().*c.get)(), c.stored) << c.name;
-        EXPECT_EQ(Host().Notices(), c.notices) << c.name;
+        testing_support::Invoke(Gif(), c.write);
+        EXPECT_EQ(rt::ToInt32(testing_support::Invoke(Gif(), Read(c.write.member))), c.stored)
+            << testing_support::Describe(c.write);
+        EXPECT_EQ(Host().Notices(), c.notices) << testing_support::Describe(c.write);
     }
 }
 

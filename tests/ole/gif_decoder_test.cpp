@@ -140,6 +140,52 @@ TEST(GifDecoder, DamageKeepsThePixelsBeforeIt) {
     }
 }
 
+// Damage inside a row of a taller image: the rows stored before it stay, the damaged row
+// keeps its pixels up to the damage and is index 0 from there, and the rows stored after it
+// are index 0. In each way the decoder writes rows: straight into a canvas the image covers,
+// placed at an offset on a larger screen, and in interlaced passes.
+TEST(GifDecoder, DamageInsideARowKeepsThatRowUpToTheDamage) {
+    // Row 0 of 4 x 3 pixels, then two pixels of the next stored row, then a code past the
+    // next free entry (entry 11 after six literals), then the end code.
+    const std::vector<int> codes = {4, 1, 1, 1, 1, 2, 2, 15, 5};
+    struct Case {
+        const char* name;
+        uint16_t screenW, screenH;
+        uint8_t left, top, packed;
+        Bytes want;  // the screen, top row first
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"covering the screen", 4, 3, 0, 0, 0x00, {1, 1, 1, 1,
+                                                  2, 2, 0, 0,
+                                                  0, 0, 0, 0}},
+        {"at an offset", 6, 4, 1, 1, 0x00, {0, 0, 0, 0, 0, 0,
+                                           0, 1, 1, 1, 1, 0,
+                                           0, 2, 2, 0, 0, 0,
+                                           0, 0, 0, 0, 0, 0}},
+        // Stored rows 0, 2, 1: the damaged row is display row 2.
+        {"interlaced", 4, 3, 0, 0, 0x40, {1, 1, 1, 1,
+                                         0, 0, 0, 0,
+                                         2, 2, 0, 0}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const Bytes gif = GifWriter()
+                              .Screen(c.screenW, c.screenH)
+                              .GlobalTable(Grey(4))
+                              .Raw({0x2C, c.left, 0, c.top, 0, 4, 0, 3, 0, c.packed, 2})
+                              .Raw(SubBlocks(LzwPack(codes, 2)))
+                              .Trailer()
+                              .Data();
+        ole::GifDecodeReport report;
+        const auto image = ole::DecodeGif(gif, &report);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_TRUE(report.damaged) << c.name;
+        EXPECT_EQ(report.pixels, 6u) << c.name;
+        EXPECT_EQ(Indices(*image), c.want) << c.name;
+    }
+}
+
 // The fuzz target's seeds (fuzz/gif_decoder_fuzzer.cpp) and every one-byte change of the
 // small ones to values that steer a decoder: a cheap sweep of what the fuzzer finds first.
 TEST(GifDecoderFuzzCorpus, SeedsAndTheirOneByteChangesDecodeAsGiflibDoes) {

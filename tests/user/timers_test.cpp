@@ -131,6 +131,8 @@ struct ReentryCase {
     std::size_t armedAfter;
 };
 
+void PrintTo(const ReentryCase& c, std::ostream* os) { *os << c.name; }
+
 class TimerReentry : public Timers, public ::testing::WithParamInterface<ReentryCase> {};
 
 TEST_P(TimerReentry, PassSeesTheChange) {
