@@ -2,6 +2,7 @@
 // and the class's method table, which the callback thunk walks.
 #include <array>
 
+#include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 
 namespace anigif {
@@ -257,11 +258,7 @@ void ucAniGIF::RaiseRemoteLoadComplete(float gifWidth, float gifHeight, Bool16& 
                                      rt::EventArg{Cancel, true}};
     UserControl.RaiseEvent(kEventRemoteLoadComplete, args);
     // Anything a handler leaves there but False cancels, a value that is no number too.
-    try {
-        Cancel = rt::ToBool(args[2].value);
-    } catch (const rt::RuntimeError&) {
-        Cancel = true;
-    }
+    Cancel = TrapRuntimeErrors([&] { return rt::ToBool(args[2].value); }).value_or(true);
 }
 
 void ucAniGIF::RaiseRemoteLoadFailure() { UserControl.RaiseEvent(kEventRemoteLoadFailure, {}); }

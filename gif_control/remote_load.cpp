@@ -14,6 +14,7 @@
 #include <cmath>
 #include <utility>
 
+#include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 
 namespace anigif {
@@ -41,13 +42,10 @@ int32_t Word(const rt::ByteArray& scratch, int32_t at) { return scratch(at) | (s
 
 void ucAniGIF::LoadAnimatedGIF_Remote(std::string RemotePath) {
     if (RemotePath.empty()) return;
-    bool refused = false;
-    try {
+    const bool started = TrapErrors([&] {
         UserControl.AsyncRead(RemotePath, rt::kAsyncTypeByteArray, kRemoteProperty, rt::kAsyncReadCachedOnFailure);
-    } catch (const std::exception&) {
-        refused = true;
-    }
-    if (refused) RaiseRemoteLoadFailure();
+    });
+    if (!started) RaiseRemoteLoadFailure();
 }
 
 void ucAniGIF::UserControl_AsyncReadProgress(rt::AsyncProperty& AsyncProp) {
@@ -66,7 +64,7 @@ void ucAniGIF::UserControl_AsyncReadComplete(rt::AsyncProperty& AsyncProp) {
     const rt::ByteArray& download = AsyncProp.Value;
     bool isGif = false;
     float gifWidth = 0, gifHeight = 0;
-    try {
+    const bool read = TrapErrors([&] {
         const rt::ByteArray scratch = CopyHeader(download);
         isGif = IsGifSignature(scratch, 1);
         if (isGif) {
@@ -74,10 +72,8 @@ void ucAniGIF::UserControl_AsyncReadComplete(rt::AsyncProperty& AsyncProp) {
             gifHeight =
                 std::floor(UserControl.ScaleY(float(Word(scratch, 9)), rt::kUnitPixels, rt::kUnitContainerSize));
         }
-    } catch (const std::exception&) {
-        isGif = false;
-    }
-    if (!isGif) {
+    });
+    if (!read || !isGif) {
         RaiseRemoteLoadFailure();
         return;
     }
@@ -90,10 +86,11 @@ void ucAniGIF::UserControl_AsyncReadComplete(rt::AsyncProperty& AsyncProp) {
     // the copy has succeeded the old bytes stay where they were.
     rt::ByteArray previous;
     std::swap(previous, GIFBuffer);
-    try {
+    const bool copied = TrapErrors([&] {
         GIFBuffer.ReDim(1, byteCount);
         CopyToGIFBuffer(download, download.LBound());
-    } catch (const std::exception&) {
+    });
+    if (!copied) {
         std::swap(previous, GIFBuffer);
         RaiseRemoteLoadFailure();
         return;

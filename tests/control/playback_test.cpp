@@ -441,7 +441,7 @@ TEST_F(PlaybackTest, ACommandFinishesEveryBuildPendingBeforeItApplies) {
         EXPECT_EQ(Gif().get_FrameCount(), 4);
         EXPECT_NE(Gif().TimerID, Gif().DeferredTimerId());
         EXPECT_FALSE(Gif().GIFBuffer.HasStorage());
-        EXPECT_EQ(Gif().get_Mirrored(), 0) << "the mark of a pending build";
+        EXPECT_EQ(Gif().get_Mirrored(), anigif::kMirrorNone) << "the mark of a pending build";
         EXPECT_EQ(Gif().get_Action(), c.action);
         EXPECT_EQ(Gif().CurrentFrame, c.frame);
         EXPECT_EQ(user::ArmedTimerCount(), c.action == 1 ? 1u : 0u);

@@ -17,6 +17,7 @@
 #include "support/http_server.h"
 #include "support/process_census.h"
 #include "support/pump.h"
+#include "support/raised.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ public:
     void UserControl_AsyncReadComplete(rt::AsyncProperty& p) override {
         log_.push_back("ReadComplete " + p.PropertyName + " " + std::to_string(p.StatusCode) + " " +
                        std::to_string(p.BytesMax));
-        if (p.StatusCode == rt::kAsyncStatusFailed) throw rt::RuntimeError(7, "ReadComplete", "Out of memory");
+        if (p.StatusCode == rt::kAsyncStatusFailed)
+            throw rt::RuntimeError(rt::kErrOutOfMemory, "ReadComplete", "Out of memory");
     }
     void UserControl_AsyncReadProgress(rt::AsyncProperty&) override {}
     void UserControl_Hide() override {}
@@ -386,11 +388,10 @@ TEST_F(FormsRuntime, AnUntrappedErrorInAUserControlsEventEndsTheProgramFromInput
         if (fromTick) {
             user::SetTimerFunction(site.TimerHwnd(), 1, 50, [&site] {
                 std::vector<rt::EventArg> none;
-                try {
+                testing_support::ErrorOf([&] {
                     site.RaiseEvent(6, none);
                     site.RaiseEvent(6, none);  // the program has ended: no handler runs
-                } catch (...) {
-                }
+                });
             });
             user::AdvanceClock(50);
         } else {
@@ -581,7 +582,7 @@ TEST_F(FormsRuntime, NothingUnderAControlThatCoversItsAreaIsDrawnUntilItStopsCov
     Player().Refresh();
     EXPECT_EQ(paints(TakeLog()), 2) << "once trusted, once with everything under it";
     EXPECT_EQ(paints(underLog), 1);
-    const uint32_t sys = user::GetSysColor(15);
+    const uint32_t sys = user::GetSysColor(user::COLOR_BTNFACE);
     const uint32_t formBack = ((sys & 0xFF) << 16) | (sys & 0xFF00) | ((sys >> 16) & 0xFF);
     EXPECT_EQ(back.pixels[160], formBack);
     EXPECT_EQ(back.pixels[250], 0x00FF00u);
