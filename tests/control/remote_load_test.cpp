@@ -60,7 +60,7 @@ protected:
     // The control, in a run-time or design host, showing Shown().
     void ShowFirst(bool userMode = true) {
         hosted = std::make_unique<HostedControl>(userMode);
-        int32_t buildAtOnce = 0;
+        int32_t buildAtOnce = anigif::kBuildAtOnce;
         Gif().put_DelayAnimation(buildAtOnce);
         ASSERT_EQ(hosted->Load(Shown()), 2);
         Host().ClearLog();
