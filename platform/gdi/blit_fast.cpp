@@ -240,11 +240,89 @@ GatherFn ChooseGather(int bpp, const int* cols, int n) {
     }
 }
 
-void NearestBlit(const BlitJob& job, Scratch& s) {
+// Indices onto 24-bit colours except where they hold the skipped index (which an index
+// of 256 never is), without a branch per pixel: transparent pixels come in runs too short
+// for a branch to predict. Four pixels are three words, read, merged and written whole, so
+// that no write overlaps the next read.
+void IndicesOnto24(const uint8_t* indices, const uint32_t* lut, uint32_t skip, uint8_t* out, int n) {
+    // The kept or the drawn colour by a mask, not a branch.
+    auto pick = [skip, lut](uint8_t index, uint32_t kept) {
+        const uint32_t keep = 0u - uint32_t(index == skip);
+        return (kept & keep) | (lut[index] & ~keep);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4, out += 12) {
+        uint32_t w[3];
+        std::memcpy(w, out, sizeof w);
+        const uint32_t a = pick(indices[i], w[0] & 0xFFFFFF);
+        const uint32_t b = pick(indices[i + 1], (w[0] >> 24 | w[1] << 8) & 0xFFFFFF);
+        const uint32_t c = pick(indices[i + 2], (w[1] >> 16 | w[2] << 16) & 0xFFFFFF);
+        const uint32_t d = pick(indices[i + 3], w[2] >> 8);
+        w[0] = a | b << 24, w[1] = b >> 8 | c << 16, w[2] = c >> 16 | d << 8;
+        std::memcpy(out, w, sizeof w);
+    }
+    for (; i < n; ++i, out += 3) {
+        if (indices[i] == skip) continue;
+        const uint32_t c = lut[indices[i]];
+        out[0] = uint8_t(c), out[1] = uint8_t(c >> 8), out[2] = uint8_t(c >> 16);
+    }
+}
+
+#if defined(QUORL_HAVE_AVX2_KERNELS)
+// Eight pixels at a time: their colours gathered from the table, the target's 24 bytes
+// spread to one pixel per 32-bit lane, the two blended by the index test and packed back.
+// A step reads 32 bytes of the target, so it runs while three more pixels follow.
+QUORL_AVX2 void IndicesOnto24Avx2(const uint8_t* indices, const uint32_t* lut, uint32_t skip, uint8_t* out, int n) {
+    // Within each 128-bit half: pixel k of the half is bytes 3k..3k+2 (0x80: zero).
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128,  //
+                                            0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128,  //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
+    const __m256i halves = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);  // bytes 0-15 and 12-27
+    const __m256i joined = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);  // 12 bytes of each half
+    const __m256i key = _mm256_set1_epi32(int(skip));
+    int i = 0;
+    for (; i + 11 <= n; i += 8, out += 24) {
+        const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + i)));
+        const __m256i drawn = _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut), index, 4);
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+        const __m256i kept = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(bytes, halves), spread);
+        const __m256i merged = _mm256_blendv_epi8(drawn, kept, _mm256_cmpeq_epi32(index, key));
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(merged, pack), joined);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    IndicesOnto24(indices + i, lut, skip, out, n - i);
+}
+#endif
+
+// Indexed rows onto a 24-bit target 1:1, copied or skipping an index (the canvas compose of
+// an opaque or a transparent frame); false for any other blit.
+bool IndexedOnto24(const BlitJob& job, const std::vector<uint32_t>& lut, bool avx2) {
+    const int n = job.cols->count;
+    const bool copy = job.rop == SRCCOPY, skipping = job.rop == kSrcCopySkipIndex;
+    if ((!copy && !skipping) || job.src->bpp != 8 || job.dst->bpp != 24 || std::endian::native != std::endian::little ||
+        !Consecutive(job.cols->nearest.data(), n))
+        return false;
+    auto kernel = IndicesOnto24;
+#if defined(QUORL_HAVE_AVX2_KERNELS)
+    if (avx2) kernel = IndicesOnto24Avx2;
+#endif
+    (void)avx2;
+    const uint32_t skip = skipping ? uint32_t(job.skipIndex) : 256u;
+    const int sx = job.cols->nearest[0], x0 = job.cols->first;
+    for (int j = 0; j < job.rows->count; ++j)
+        kernel(job.src->Row(job.rows->nearest[j]) + sx, lut.data(), skip,
+               job.dst->Row(job.rows->first + j) + 3 * std::size_t(x0), n);
+    return true;
+}
+
+void NearestBlit(const BlitJob& job, Scratch& s, bool avx2) {
     const Surface& dst = *job.dst;
     const Surface& src = *job.src;
     const int n = job.cols->count, x0 = job.cols->first;
     if (src.bpp <= 8) BuildLut(job, s.lut);
+    if (IndexedOnto24(job, s.lut, avx2)) return;
     if (job.rop == kSrcCopySkipIndex && job.skipIndex >= 0 && std::size_t(job.skipIndex) < s.lut.size())
         s.lut[std::size_t(job.skipIndex)] = kSkip;
     const bool mapColours = src.bpp > 8 && dst.bpp <= 8;
@@ -638,7 +716,7 @@ void BlitFast(const BlitJob& job, bool avx2) {
     if (job.area)
         AreaBlitter(job, s, avx2 ? kAvx2Kernels : kSse2Kernels).Run();
     else
-        NearestBlit(job, s);
+        NearestBlit(job, s, avx2);
 }
 
 }  // namespace gdi::internal

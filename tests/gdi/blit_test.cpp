@@ -200,6 +200,7 @@ const PathCase kPathCases[] = {
     {"source off the edge", {"", 0, 0, 16, 12, -3, -2, 9, 8}, 11, 7, 16, 12},
     {"one to one", {"", 3, 2, 8, 5, 1, 1, 8, 5}, 11, 7, 16, 12},
     {"one to one, odd width", {"", 2, 1, 7, 5, 0, 1, 7, 5}, 11, 7, 16, 12},
+    {"one to one, wide", {"", 1, 0, 45, 5, 2, 1, 45, 5}, 48, 7, 50, 6},
     {"repeated rows", {"", 0, 0, 5, 40, 0, 0, 5, 3}, 5, 3, 5, 40},
 };
 
@@ -268,20 +269,22 @@ std::vector<uint32_t> MaskThenPaint(Dib& target, Dib& source, const Geometry& g,
 }
 
 TEST_F(BlitTest, TransparentIndexBltIsMaskThenPaintInOnePass) {
+    // Wide enough for the vector kernels' steps and their tails.
     const Geometry geometries[] = {
-        {"plain", 2, 3, 8, 5, 1, 1, 8, 5},
-        {"clipped on both surfaces", -2, 9, 8, 5, 5, 4, 8, 5},
-        {"wide", 0, 0, 16, 12, 0, 0, 16, 12},
+        {"plain", 2, 3, 30, 5, 1, 1, 30, 5},
+        {"clipped on both surfaces", -2, 9, 30, 5, 5, 4, 30, 5},
+        {"wider than the source", 0, 0, 48, 12, 0, 0, 48, 12},
+        {"narrow", 3, 1, 5, 4, 2, 2, 5, 4},
     };
     for (int dstBpp : {24, 32})
         for (const Geometry& g : geometries)
             for (gdi::internal::BlitPath path :
                  {gdi::internal::BlitPath::Fast, gdi::internal::BlitPath::Sse2, gdi::internal::BlitPath::General}) {
                 SCOPED_TRACE(testing::Message() << "8 -> " << dstBpp << " bpp, " << g.name << ", " << PathName(path));
-                Dib source(11, 7, 8, RandomPalette(5));
+                Dib source(40, 7, 8, RandomPalette(5));
                 source.Scramble(9);
-                for (int x = 0; x < 11; x += 2) source.Set(x, x % 7, 77);  // plenty of the index
-                Dib want(16, 12, dstBpp), have(16, 12, dstBpp);
+                for (int x = 0; x < 40; x += 2) source.Set(x, x % 7, 77);  // plenty of the index
+                Dib want(48, 12, dstBpp), have(48, 12, dstBpp);
                 want.Scramble(3);
                 have.Scramble(3);
                 const std::vector<uint32_t> expected = MaskThenPaint(want, source, g, 77);
