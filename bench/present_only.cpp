@@ -1,8 +1,9 @@
-// Presents one unchanging full-screen frame 20 times a second through SDL2's
-// software renderer and a streaming texture, and does nothing else. Its CPU
-// use is what any full-screen animation at that rate pays before drawing.
+// Presents one unchanging full-screen frame 20 times a second the way the saver presents:
+// a borderless full-screen window whose own surface (32-bit 0x00RRGGBB) holds the frame,
+// handed whole to the window system at every present, and does nothing else. Its CPU use is
+// what any full-screen animation at that rate pays before drawing (cpu_compare.sh).
 //
-//   present_only [seconds]   (default: run until the window is closed)
+//   present_only [seconds]   (default: run until the window is closed or a key is pressed)
 #include <SDL.h>
 
 #include <cstdint>
@@ -11,28 +12,30 @@
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080;
 constexpr Uint64 kFrameMs = 50;
 
-bool FillOnce(SDL_Texture* texture) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
-    for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < kWidth; ++x)
-            row[x] = 0xFF000000u | static_cast<uint32_t>(x * 255 / kWidth) << 16 |
-                     static_cast<uint32_t>(y * 255 / kHeight) << 8 | 0x60;
+void Fill(SDL_Surface* surface) {
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+    if (!frame) return;
+    for (int y = 0; y < frame->h; ++y) {
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(frame->pixels) + std::ptrdiff_t(y) * frame->pitch);
+        for (int x = 0; x < frame->w; ++x)
+            row[x] = uint32_t(x * 255 / frame->w) << 16 | uint32_t(y * 255 / frame->h) << 8 | 0x60;
     }
-    SDL_UnlockTexture(texture);
-    return true;
+    SDL_BlitSurface(frame, nullptr, surface, nullptr);
+    SDL_FreeSurface(frame);
 }
 
-bool QuitRequested() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
+// Waits for input until the next frame is due, as the saver's loop does; true on a key or a
+// close.
+bool QuitBefore(Uint64 due) {
+    for (;;) {
+        const Uint64 now = SDL_GetTicks64();
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, now < due ? int(due - now) : 0)) return false;
         if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN) return true;
-    return false;
+    }
 }
 
 int Fail(const char* what) {
@@ -47,25 +50,25 @@ int main(int argc, char** argv) {
     const Uint64 runMs = argc > 1 ? static_cast<Uint64>(std::atof(argv[1]) * 1000) : 0;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("init");
-    SDL_Window* window = SDL_CreateWindow("present_only", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth,
-                                          kHeight, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return Fail("display mode");
+    SDL_Window* window = SDL_CreateWindow(
+        "present_only", 0, 0, mode.w, mode.h,
+        SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP);
     if (!window) return Fail("window");
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) return Fail("renderer");
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
-    if (!texture || !FillOnce(texture)) return Fail("texture");
-
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return Fail("window surface");
+    if (surface->format->format != SDL_PIXELFORMAT_RGB888)
+        std::fprintf(stderr, "present_only: the window's surface is %s, not the saver's RGB888\n",
+                     SDL_GetPixelFormatName(surface->format->format));
+    Fill(surface);
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
     const Uint64 start = SDL_GetTicks64();
-    for (Uint64 next = start; !QuitRequested(); next += kFrameMs) {
+    for (Uint64 next = start;; next += kFrameMs) {
         if (runMs && SDL_GetTicks64() - start >= runMs) break;
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer);
-        const Uint64 now = SDL_GetTicks64();
-        if (next + kFrameMs > now) SDL_Delay(static_cast<Uint32>(next + kFrameMs - now));
+        SDL_UpdateWindowSurfaceRects(window, &whole, 1);
+        if (QuitBefore(next + kFrameMs)) break;
     }
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_Quit();
     return 0;

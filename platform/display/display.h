@@ -58,8 +58,9 @@ public:
     // Opens the window; the first Present shows it.
     virtual void Open(const WindowSettings& settings) = 0;
     // The back buffer, of the screen's size; what is drawn into it stays until it is drawn
-    // over. Its memory may move only when Open or Close is called (the window brings memory
-    // of its own), and what was drawn moves with it.
+    // over. Its memory may move only when Open, Close or NextInput is called (the window
+    // brings memory of its own, anew when its size changes), and what was drawn moves with
+    // it.
     virtual Surface BackBuffer() = 0;
     // Shows the back buffer; only the dirty rectangles need to have changed since the last
     // call.

@@ -1,8 +1,12 @@
 #include "platform/display/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,17 +19,18 @@ namespace display {
 struct SdlBackend::State {
     int width = 0, height = 0;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    // The back buffer while there is no window, and for good where a texture's locked
-    // memory is not the texture's own (then presenting uploads the dirty rectangles).
+    // The window's own surface (on X11 the shared-memory image the server copies from). Where
+    // it is 32-bit 0x00RRGGBB of the screen's size it is the back buffer itself, and
+    // presenting copies nothing of ours: the window system takes the dirty rectangles from it.
+    SDL_Surface* surface = nullptr;
+    bool drawsIntoSurface = false;
+    // The back buffer while there is no window, and where the window's surface cannot be
+    // drawn into (then presenting converts the dirty rectangles into it).
     std::vector<uint32_t> staging;
-    // The texture's own memory, locked for drawing between presents: on the software
-    // renderer a lock hands out the texture's pixels themselves, so drawing into them
-    // leaves nothing to upload.
-    bool drawsIntoTexture = false;
-    uint32_t* texturePixels = nullptr;
-    int textureStride = 0;
+    // The keyboard: when another window takes it, the window takes it back shortly after,
+    // and again every so often while it is still elsewhere (SDL ticks, ms).
+    bool focusLost = false;
+    uint64_t regainAt = 0;
     // Where the pointer was last seen: X reports a motion when the window appears under a
     // pointer that did not move, which is no movement of the user's.
     int pointerX = -1, pointerY = -1;
@@ -99,34 +104,61 @@ int ShowMessageBox(const user::MessageBoxCall& call, SDL_Window* owner) {
     return user::IDOK;
 }
 
-uint32_t* LockWhole(SDL_Texture* texture, int& stride) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0 || pitch % 4 != 0) return nullptr;
-    stride = pitch / 4;
-    return static_cast<uint32_t*>(pixels);
-}
-
-// Whether a lock hands out the texture's own memory, unchanged from the last lock. Where it
-// does not, a lock's memory holds nothing of what was drawn before and cannot be drawn into
-// across presents.
-bool LockKeepsPixels(SDL_Texture* texture) {
-    int stride = 0;
-    uint32_t* first = LockWhole(texture, stride);
-    if (!first) return false;
-    constexpr uint32_t kMark = 0x00A5C3E1;
-    first[0] = kMark;
-    SDL_UnlockTexture(texture);
-    uint32_t* again = LockWhole(texture, stride);
-    const bool kept = again == first && again[0] == kMark;
-    if (again) SDL_UnlockTexture(texture);
-    return kept;
-}
-
 void CopyRows(const uint32_t* from, int fromStride, uint32_t* to, int toStride, int width, int height) {
     for (int y = 0; y < height; ++y)
         std::copy_n(from + std::ptrdiff_t(y) * fromStride, width, to + std::ptrdiff_t(y) * toStride);
 }
+
+uint32_t* SurfacePixels(SDL_Surface* surface) { return static_cast<uint32_t*>(surface->pixels); }
+
+// A delay after the keyboard went elsewhere before it is taken back (the window manager
+// first finishes giving it to the new window), and the pause between later tries.
+constexpr uint64_t kRegainDelayMs = 100, kRegainRetryMs = 500;
+
+// The video drivers of the displays this session names. Without a usable one SDL would go
+// on to drivers that print complaints of their own (Wayland's about XDG_RUNTIME_DIR) or that
+// show nothing at all.
+struct Drivers {
+    std::string names;  // as SDL takes them: "x11,wayland"
+    std::string tried;  // as the user reads them: "x11 on DISPLAY=:0"
+};
+
+Drivers DisplayDrivers() {
+    Drivers d;
+    auto add = [&d](const char* driver, const char* variable) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) return;
+        d.names += (d.names.empty() ? "" : ",") + std::string(driver);
+        d.tried += (d.tried.empty() ? "" : ", ") + std::string(driver) + " on " + variable + "=" + value;
+    };
+    add("x11", "DISPLAY");
+    add("wayland", "WAYLAND_DISPLAY");
+    return d;
+}
+
+// Keeps what a library writes to the standard error away from the user for the length of a
+// scope: the video drivers report their own failures there, and ours says it once.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(dup(STDERR_FILENO)) {
+        const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ < 0 || sink < 0 || dup2(sink, STDERR_FILENO) < 0) Restore();
+        if (sink >= 0) close(sink);
+    }
+    ~QuietStderr() { Restore(); }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    void Restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+    int saved_;
+};
 
 }  // namespace
 
@@ -135,7 +167,16 @@ SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("no display: ") + SDL_GetError());
+    const Drivers drivers = DisplayDrivers();
+    if (drivers.names.empty())
+        throw std::runtime_error("no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.names.c_str());  // SDL_VIDEODRIVER, when set, still wins
+    int failed = 0;
+    {
+        QuietStderr quiet;
+        failed = SDL_Init(SDL_INIT_VIDEO);
+    }
+    if (failed != 0) throw std::runtime_error("no display to open (tried " + drivers.tried + "): " + SDL_GetError());
     // Without a real display SDL falls back to drivers that show nothing and never deliver
     // input; a saver there would run unseen for ever.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -177,64 +218,98 @@ int SdlBackend::ScreenWidth() const { return state_->width; }
 int SdlBackend::ScreenHeight() const { return state_->height; }
 
 void SdlBackend::Open(const WindowSettings& settings) {
-    if (state_->window) return;
+    State& s = *state_;
+    if (s.window) return;
     uint32_t flags = SDL_WINDOW_SHOWN;
     if (settings.borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (!settings.showInTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
-    // Maximised and borderless: the window covers the display from its top-left corner.
-    state_->window = SDL_CreateWindow(settings.caption.c_str(), 0, 0, state_->width, state_->height, flags);
-    if (!state_->window) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
-    state_->renderer = SDL_CreateRenderer(state_->window, -1, SDL_RENDERER_SOFTWARE);
-    if (!state_->renderer) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
-    state_->texture = SDL_CreateTexture(state_->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                        state_->width, state_->height);
-    if (!state_->texture) throw std::runtime_error(std::string("no texture: ") + SDL_GetError());
-    DrawIntoTexture();
-    SDL_RaiseWindow(state_->window);
-    SDL_GetGlobalMouseState(&state_->pointerX, &state_->pointerY);
+    // Maximised and borderless is full screen: under a window manager the window takes the
+    // full-screen state, which covers panels, and stays above other windows.
+    if (settings.borderless && settings.maximised) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP;
+    s.window = SDL_CreateWindow(settings.caption.c_str(), 0, 0, s.width, s.height, flags);
+    if (!s.window) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
+    AttachSurface();
+    SDL_RaiseWindow(s.window);
+    // Where no window manager hands out the keyboard, the window takes it itself.
+    SDL_SetWindowInputFocus(s.window);
+    SDL_GetGlobalMouseState(&s.pointerX, &s.pointerY);
 }
 
-void SdlBackend::DrawIntoTexture() {
+void SdlBackend::AttachSurface() {
     State& s = *state_;
-    if (!LockKeepsPixels(s.texture)) return;
-    s.texturePixels = LockWhole(s.texture, s.textureStride);
-    if (!s.texturePixels) return;
-    s.drawsIntoTexture = true;
-    CopyRows(s.staging.data(), s.width, s.texturePixels, s.textureStride, s.width, s.height);
+    SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+    if (!surface) throw std::runtime_error(std::string("no window surface: ") + SDL_GetError());
+    s.surface = surface;
+    const bool fits = surface->format->format == SDL_PIXELFORMAT_RGB888 && surface->w == s.width &&
+                      surface->h == s.height && surface->pitch % 4 == 0 && !SDL_MUSTLOCK(surface);
+    if (!fits) {
+        s.staging.resize(std::size_t(s.width) * std::size_t(s.height), 0);
+        return;
+    }
+    // What was drawn so far moves into the window's memory, which is the back buffer from now on.
+    CopyRows(s.staging.data(), s.width, SurfacePixels(surface), surface->pitch / 4, s.width, s.height);
     std::vector<uint32_t>().swap(s.staging);
+    s.drawsIntoSurface = true;
+}
+
+void SdlBackend::DetachSurface() {
+    State& s = *state_;
+    if (s.drawsIntoSurface) {
+        s.staging.assign(std::size_t(s.width) * std::size_t(s.height), 0);
+        CopyRows(SurfacePixels(s.surface), s.surface->pitch / 4, s.staging.data(), s.width, s.width, s.height);
+        s.drawsIntoSurface = false;
+    }
+    s.surface = nullptr;
 }
 
 Surface SdlBackend::BackBuffer() {
     State& s = *state_;
-    if (s.drawsIntoTexture) return {s.texturePixels, s.width, s.height, s.textureStride};
+    if (s.drawsIntoSurface) return {SurfacePixels(s.surface), s.width, s.height, s.surface->pitch / 4};
     return {s.staging.data(), s.width, s.height, s.width};
 }
 
 void SdlBackend::Present(std::span<const Rect> dirty) {
     State& s = *state_;
-    if (!s.texture) return;
-    if (!s.drawsIntoTexture) {
-        const Rect screen{0, 0, s.width, s.height};
-        for (const Rect& d : dirty) {
-            Rect r = Intersect(d, screen);
-            if (r.Empty()) continue;
-            SDL_Rect sr{r.x, r.y, r.w, r.h};
-            SDL_UpdateTexture(s.texture, &sr, s.staging.data() + std::ptrdiff_t(r.y) * s.width + r.x, s.width * 4);
-        }
+    if (!s.surface) return;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(dirty.size());
+    for (const Rect& d : dirty) {
+        const Rect r = Intersect(d, {0, 0, std::min(s.width, s.surface->w), std::min(s.height, s.surface->h)});
+        if (r.Empty()) continue;
+        if (!s.drawsIntoSurface) ConvertIntoSurface(r);
+        rects.push_back({r.x, r.y, r.w, r.h});
     }
-    ShowTexture();
+    if (rects.empty() || SDL_UpdateWindowSurfaceRects(s.window, rects.data(), int(rects.size())) == 0) return;
+    // The surface went stale (the window's size changed before its event came): take the
+    // new one and show all of it.
+    ResizeSurface();
 }
 
-void SdlBackend::ShowTexture() {
+void SdlBackend::ConvertIntoSurface(const Rect& r) {
     State& s = *state_;
-    if (s.drawsIntoTexture) SDL_UnlockTexture(s.texture);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-    SDL_RenderPresent(s.renderer);
-    if (!s.drawsIntoTexture) return;
-    int stride = 0;
-    // The forms hold the address between presents; the check at Open promised it stays.
-    if (LockWhole(s.texture, stride) != s.texturePixels || stride != s.textureStride)
-        throw std::runtime_error("the window's texture moved while it was drawn into");
+    if (r.Empty()) return;
+    uint8_t* to = static_cast<uint8_t*>(s.surface->pixels) + std::ptrdiff_t(r.y) * s.surface->pitch +
+                  std::ptrdiff_t(r.x) * s.surface->format->BytesPerPixel;
+    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, s.staging.data() + std::ptrdiff_t(r.y) * s.width + r.x,
+                      s.width * 4, s.surface->format->format, to, s.surface->pitch);
+}
+
+void SdlBackend::ResizeSurface() {
+    State& s = *state_;
+    if (!s.window) return;
+    DetachSurface();
+    AttachSurface();
+    if (!s.drawsIntoSurface)
+        ConvertIntoSurface(Intersect({0, 0, s.width, s.height}, {0, 0, s.surface->w, s.surface->h}));
+    SDL_UpdateWindowSurface(s.window);
+}
+
+void SdlBackend::RegainKeyboardIfDue() {
+    State& s = *state_;
+    if (!s.focusLost || !s.window || SDL_GetTicks64() < s.regainAt) return;
+    SDL_RaiseWindow(s.window);          // above, and asks the window manager to activate it
+    SDL_SetWindowInputFocus(s.window);  // the server's focus, whatever the window manager does
+    s.regainAt = SDL_GetTicks64() + kRegainRetryMs;
 }
 
 namespace {
@@ -275,14 +350,25 @@ InputEvent MotionEvent(const SDL_MouseMotionEvent& m) {
 }  // namespace
 
 bool SdlBackend::NextInput(int64_t timeoutMs, InputEvent& event) {
+    const State& s = *state_;
+    constexpr uint64_t kNever = UINT64_MAX;
+    uint64_t deadline = timeoutMs < 0 ? kNever : SDL_GetTicks64() + uint64_t(timeoutMs);
     SDL_Event e;
-    while (WaitForEvent(timeoutMs, e)) {
+    for (;;) {
+        RegainKeyboardIfDue();
+        // The wait ends at the caller's deadline, or earlier to take the keyboard back.
+        const uint64_t until = s.focusLost ? std::min(deadline, s.regainAt) : deadline;
+        const uint64_t now = SDL_GetTicks64();
+        const int64_t wait = until == kNever ? -1 : until > now ? int64_t(until - now) : 0;
+        if (!WaitForEvent(wait, e)) {
+            if (deadline != kNever && SDL_GetTicks64() >= deadline) return false;
+            continue;
+        }
         if (Translate(&e, event)) return true;
         // An event of no interest (a wake-up among them): look again without waiting, so
         // that the loop runs what was posted and works out its next wait afresh.
-        timeoutMs = 0;
+        deadline = SDL_GetTicks64();
     }
-    return false;
 }
 
 bool SdlBackend::Translate(const void* sdlEvent, InputEvent& event) {
@@ -300,11 +386,25 @@ bool SdlBackend::Translate(const void* sdlEvent, InputEvent& event) {
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: event = ButtonEvent(e.button); return true;
-    case SDL_WINDOWEVENT:
-        // The software renderer keeps the texture: an expose needs only a fresh present.
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED && state_->texture) ShowTexture();
-        return false;
+    case SDL_WINDOWEVENT: WindowEvent(e.window.event); return false;
     default: return false;
+    }
+}
+
+void SdlBackend::WindowEvent(uint8_t what) {
+    State& s = *state_;
+    switch (what) {
+    // The surface keeps what was drawn: an expose needs only a fresh present.
+    case SDL_WINDOWEVENT_EXPOSED:
+        if (s.surface) SDL_UpdateWindowSurface(s.window);
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: ResizeSurface(); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        s.focusLost = true;
+        s.regainAt = SDL_GetTicks64() + kRegainDelayMs;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: s.focusLost = false; break;
+    default: break;
     }
 }
 
@@ -312,20 +412,11 @@ void SdlBackend::SetCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_E
 
 void SdlBackend::Close() {
     State& s = *state_;
-    if (s.drawsIntoTexture) {
-        // The back buffer outlives the window: what was drawn moves back to memory of our own.
-        s.staging.assign(std::size_t(s.width) * std::size_t(s.height), 0);
-        CopyRows(s.texturePixels, s.textureStride, s.staging.data(), s.width, s.width, s.height);
-        SDL_UnlockTexture(s.texture);
-        s.drawsIntoTexture = false;
-        s.texturePixels = nullptr;
-    }
-    if (s.texture) SDL_DestroyTexture(s.texture);
-    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    // The back buffer outlives the window: what was drawn moves back to memory of our own.
+    if (s.surface) DetachSurface();
     if (s.window) SDL_DestroyWindow(s.window);
-    s.texture = nullptr;
-    s.renderer = nullptr;
     s.window = nullptr;
+    s.focusLost = false;
 }
 
 }  // namespace display

@@ -1,7 +1,8 @@
-// The real window, through SDL2: borderless at the display's size, kept out of the task
-// bar, the back buffer shown through a streaming texture on a software renderer (and, once
-// the window is open, drawn straight into the texture's own memory), input
-// turned into the run time's events, message boxes shown modally.
+// The real window, through SDL2: borderless at the display's size (full screen and above
+// other windows when maximised), kept out of the task bar, the back buffer drawn straight
+// into the window's own surface and only the dirty rectangles handed to the window system,
+// the keyboard taken back when another window took it, input turned into the run time's
+// events, message boxes shown modally. Software only: no renderer, no OpenGL.
 #pragma once
 
 #include <memory>
@@ -12,7 +13,9 @@ namespace display {
 
 class SdlBackend : public Backend {
 public:
-    // Initialises SDL's video; throws std::runtime_error when there is no display.
+    // Initialises SDL's video with the drivers of the displays that DISPLAY and
+    // WAYLAND_DISPLAY name; throws std::runtime_error, saying what was tried, when there is
+    // no display. The drivers' own messages are kept off the standard error.
     SdlBackend();
     ~SdlBackend() override;
 
@@ -28,10 +31,16 @@ public:
 private:
     // Turns one SDL event into the run time's; false for events it has no use for.
     bool Translate(const void* sdlEvent, InputEvent& event);
-    // Makes the texture's locked memory the back buffer, where a lock keeps it.
-    void DrawIntoTexture();
-    // Copies the texture to the window and shows it.
-    void ShowTexture();
+    void WindowEvent(uint8_t what);
+    // Takes the window's surface, as the back buffer where its format and size allow;
+    // DetachSurface moves what was drawn back into memory of our own first.
+    void AttachSurface();
+    void DetachSurface();
+    // After the window's size changed: the new surface, shown whole.
+    void ResizeSurface();
+    // A rectangle of the staging buffer into the surface's own format.
+    void ConvertIntoSurface(const Rect& r);
+    void RegainKeyboardIfDue();
 
     struct State;
     std::unique_ptr<State> state_;
