@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Compares the CPU time the saver spends playing its animation full screen
-# with what two common players spend on the same GIF, and with a program that
-# only presents an unchanging frame 20 times a second (the floor for any
-# software-rendered full-screen window at the saver's rate).
+# Compares the CPU time the saver spends playing its animation full screen with a program
+# that only presents an unchanging frame 20 times a second in the saver's own pixel format
+# and presentation path (the floor for any software-drawn full-screen window at that rate),
+# and with two common players on the same GIF: ffplay with SDL's software renderer and with
+# its default one, and mpv drawing through plain X11.
 #
-# Each program runs alone for the same time on its own virtual 1920x1080
-# X server. The CPU seconds are user+system time from /proc/<pid>/stat, for
-# the program and, separately, for its X server (which does the final copy).
+# Each program runs alone on its own virtual X server of each screen size; after a warm-up
+# (start-up, loading and the first frames are not what is compared) its CPU time is taken
+# over the same span for every program. The programs take turns within each round, and the
+# report gives the median of the rounds. The CPU seconds are user+system time from
+# /proc/<pid>/stat, for the program and, separately, for its X server (which makes the final
+# copy of every frame).
 #
 #   bench/cpu_compare.sh [SAVER] [GIF]
 #     SAVER         default: build/saver_window/quorl
 #     GIF           default: assets/quorl.gif
-#   Environment:  RUN_SECONDS (default 10), PRESENT_ONLY (default:
-#                 build/bench/present_only), SCREEN (default 1920x1080x24)
+#   Environment:  RUN_SECONDS (default 10), WARMUP_SECONDS (default 2), ROUNDS (default 3), SCREENS (default
+#                 "1920x1080x24 3840x2160x24"), PRESENT_ONLY (default build/bench/present_only),
+#                 PROGRAMS (default "saver present-only ffplay-software ffplay mpv")
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,13 +25,16 @@ root=$(dirname "$here")
 saver=${1:-$root/build/saver_window/quorl}
 gif=${2:-$root/assets/quorl.gif}
 seconds=${RUN_SECONDS:-10}
+warmup=${WARMUP_SECONDS:-2}
+rounds=${ROUNDS:-3}
+screens=${SCREENS:-1920x1080x24 3840x2160x24}
 present_only=${PRESENT_ONLY:-$root/build/bench/present_only}
-screen=${SCREEN:-1920x1080x24}
+programs=${PROGRAMS:-saver present-only ffplay-software ffplay mpv}
 ticks_per_second=$(getconf CLK_TCK)
 logdir=$(mktemp -d /tmp/cpu_compare.XXXXXX)
 
-declare -A client_cpu server_cpu
-order=()
+# samples[name@screen] = "client:server client:server ..." in clock ticks
+declare -A samples
 
 # Installs a Debian package when its command is missing; fails quietly when it cannot.
 ensure_command() {
@@ -59,8 +67,8 @@ free_display() {
 }
 
 start_server() {
-  local n=$1
-  Xvfb ":$n" -screen 0 "$screen" -nolisten tcp >"$logdir/xvfb-$n.log" 2>&1 &
+  local n=$1 screen=$2
+  Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset >"$logdir/xvfb-$n.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 100); do
     [ -S "/tmp/.X11-unix/X$n" ] && return 0
@@ -77,68 +85,102 @@ stop_process() {
   wait "$1" 2>/dev/null
 }
 
-# measure NAME COMMAND...: runs COMMAND for $seconds and records its CPU time.
+# The command line of a program at a screen size.
+command_of() {
+  local name=$1 width=$2 height=$3
+  case "$name" in
+    saver) echo "$saver" ;;
+    present-only) echo "$present_only" ;;
+    # Without a window manager -fs alone leaves the window at the GIF's size.
+    ffplay-software) echo "env SDL_RENDER_DRIVER=software ffplay -hide_banner -loglevel error -fs -x $width -y $height -left 0 -top 0 -noborder -an -loop 0 $gif" ;;
+    ffplay) echo "ffplay -hide_banner -loglevel error -fs -x $width -y $height -left 0 -top 0 -noborder -an -loop 0 $gif" ;;
+    mpv) echo "mpv --no-config --really-quiet --vo=x11 --fs --keepaspect=no --loop-file=inf --ao=null --hwdec=no $gif" ;;
+  esac
+}
+
+available() {
+  case "$1" in
+    saver) [ -x "$saver" ] ;;
+    present-only) [ -x "$present_only" ] ;;
+    ffplay*) ensure_command ffplay ffmpeg ;;
+    mpv) ensure_command mpv mpv ;;
+  esac
+}
+
+# measure NAME SCREEN: runs the program for $seconds and records its CPU time.
 measure() {
-  local name=$1; shift
+  local name=$1 screen=$2
+  local size=${screen%x*}
   local n; n=$(free_display)
-  if ! start_server "$n"; then echo "$name: cannot start Xvfb" >&2; return; fi
-  local server_start; server_start=$(cpu_ticks "$server_pid")
-  DISPLAY=":$n" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$@" >"$logdir/$name.log" 2>&1 &
+  if ! start_server "$n" "$screen"; then echo "$name: cannot start Xvfb" >&2; return; fi
+  # shellcheck disable=SC2046
+  DISPLAY=":$n" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $(command_of "$name" "${size%x*}" "${size#*x}") \
+    >"$logdir/$name.log" 2>&1 &
   local pid=$!
+  sleep "$warmup"
+  local client_start server_start
+  client_start=$(cpu_ticks "$pid")
+  server_start=$(cpu_ticks "$server_pid")
   sleep "$seconds"
   if ! kill -0 "$pid" 2>/dev/null; then
-    echo "$name: exited before ${seconds} s; see $logdir/$name.log" >&2
+    echo "$name: exited before $((warmup + seconds)) s; see $logdir/$name.log" >&2
     tail -n 5 "$logdir/$name.log" >&2
     wait "$pid" 2>/dev/null
     stop_process "$server_pid"
     return
   fi
-  local client; client=$(cpu_ticks "$pid")
+  local client; client=$(( $(cpu_ticks "$pid") - client_start ))
   local server; server=$(( $(cpu_ticks "$server_pid") - server_start ))
   stop_process "$pid"
   stop_process "$server_pid"
-  client_cpu[$name]=$(awk -v t="$client" -v hz="$ticks_per_second" 'BEGIN { printf "%.2f", t / hz }')
-  server_cpu[$name]=$(awk -v t="$server" -v hz="$ticks_per_second" 'BEGIN { printf "%.2f", t / hz }')
-  order+=("$name")
+  samples[$name@$screen]="${samples[$name@$screen]:-} $client:$server"
+}
+
+# The median of the client, server or client+server ticks of a name@screen, in seconds.
+median() {
+  local key=$1 part=$2
+  local values=()
+  for s in ${samples[$key]:-}; do
+    local c=${s%:*} v=${s#*:}
+    case "$part" in client) values+=("$c") ;; server) values+=("$v") ;; total) values+=($((c + v))) ;; esac
+  done
+  ((${#values[@]})) || { echo "-"; return; }
+  printf '%s\n' "${values[@]}" | sort -n | awk -v hz="$ticks_per_second" '{ v[NR] = $1 }
+    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f", m / hz }'
 }
 
 ratio() {
-  awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'
+  awk -v a="$1" -v b="$2" 'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.2f", a / b; else printf "-" }'
 }
 
 report() {
-  local base=${client_cpu[present-only]:-}
-  local saver_cpu=${client_cpu[saver]:-}
-  printf '\nCPU seconds over %s s on a %s virtual screen\n' "$seconds" "$screen"
-  printf '%-14s %10s %10s %12s %10s\n' program client "X server" "/ present" "/ saver"
-  for name in "${order[@]}"; do
-    printf '%-14s %10s %10s %12s %10s\n' "$name" "${client_cpu[$name]}" "${server_cpu[$name]}" \
-      "$(ratio "${client_cpu[$name]}" "${base:-0}")" "$(ratio "${client_cpu[$name]}" "${saver_cpu:-0}")"
+  local screen=$1
+  printf '\nCPU seconds over %s s on a %s virtual screen, median of %s rounds\n' "$seconds" "$screen" "$rounds"
+  printf '%-16s %8s %9s %8s %12s %12s %9s\n' program client "X server" total "client/floor" "total/floor" "/ saver"
+  local floor_c floor_t saver_c
+  floor_c=$(median "present-only@$screen" client)
+  floor_t=$(median "present-only@$screen" total)
+  saver_c=$(median "saver@$screen" client)
+  for name in $run; do
+    local c v t
+    c=$(median "$name@$screen" client)
+    v=$(median "$name@$screen" server)
+    t=$(median "$name@$screen" total)
+    printf '%-16s %8s %9s %8s %12s %12s %9s\n' "$name" "$c" "$v" "$t" "$(ratio "$c" "$floor_c")" \
+      "$(ratio "$t" "$floor_t")" "$(ratio "$c" "$saver_c")"
   done
 }
 
 ensure_command Xvfb xvfb || { echo "Xvfb is needed and could not be installed" >&2; exit 1; }
 [ -f "$gif" ] || { echo "no GIF at $gif" >&2; exit 1; }
-
-if [ -x "$saver" ]; then measure saver "$saver"; else echo "saver: not found at $saver; skipped" >&2; fi
-if [ -x "$present_only" ]; then
-  measure present-only "$present_only"
-else
-  echo "present-only: not built at $present_only; skipped" >&2
-fi
-if ensure_command ffplay ffmpeg; then
-  # Without a window manager -fs alone leaves the window at the GIF's size.
-  size=${screen%x*}
-  measure ffplay ffplay -hide_banner -loglevel error -fs -x "${size%x*}" -y "${size#*x}" -left 0 -top 0 \
-    -noborder -an -loop 0 "$gif"
-else
-  echo "ffplay: not available; skipped" >&2
-fi
-if ensure_command mpv mpv; then
-  measure mpv mpv --no-config --really-quiet --vo=x11 --fs --keepaspect=no --loop-file=inf --ao=null \
-    --hwdec=no "$gif"
-else
-  echo "mpv: not available; skipped" >&2
-fi
-report
-echo "logs: $logdir"
+run=""
+for name in $programs; do
+  if available "$name"; then run="$run $name"; else echo "$name: not available; skipped" >&2; fi
+done
+for ((round = 1; round <= rounds; ++round)); do
+  for screen in $screens; do
+    for name in $run; do measure "$name" "$screen"; done
+  done
+done
+for screen in $screens; do report "$screen"; done
+echo "(floor: present-only; logs: $logdir)"
