@@ -6,7 +6,7 @@
 set -euo pipefail
 saver=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-liberation)
 tests=(libgif-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-14 libclang-rt-14-dev python3
-       xvfb xdotool x11-utils imagemagick libxfixes3 libfaketime faketime openssl curl)
+       xvfb xdotool x11-utils openbox imagemagick libxfixes3 libfaketime faketime openssl curl)
 case "${1:-}" in
   saver) packages=("${saver[@]}") ;;
   tests) packages=("${saver[@]}" "${tests[@]}") ;;

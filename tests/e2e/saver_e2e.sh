@@ -9,7 +9,10 @@
 #      later does;
 #   3. a click closes it;
 #   4. on a 1280 x 720 display, where the animation is stretched to another shape: the same
-#      screen, the clock and date readable.
+#      screen, the clock and date readable;
+#   5. under a window manager (openbox) with a panel along the top: the window takes the
+#      full-screen state and covers the panel, stays above a popup that appears, keeps or
+#      takes back the keyboard, and after the popup is gone a key still closes it.
 # Usage: saver_e2e.sh PATH_TO_QUORL. Exits 77 (skipped) when Xvfb is not installed.
 set -uo pipefail
 
@@ -22,7 +25,7 @@ if ! command -v Xvfb >/dev/null; then
     echo "SKIPPED: Xvfb is not installed (scripts/deps.sh installs it); the saver's end-to-end test needs it"
     exit 77
 fi
-for tool in xdotool xdpyinfo import python3; do
+for tool in xdotool xdpyinfo xprop xmessage import python3 openbox; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 [ -r "$faketime_lib" ] || { echo "FAIL: $faketime_lib is missing (package libfaketime)"; exit 1; }
@@ -32,8 +35,9 @@ work=$(mktemp -d)
 xvfb_pid=""
 saver_pid=""
 all_savers=()
+helpers=()  # window manager, panel, popup
 cleanup() {
-    for pid in "${all_savers[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    for pid in "${all_savers[@]}" "${helpers[@]}"; do kill -9 "$pid" 2>/dev/null; done
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -67,7 +71,9 @@ start_xvfb() {
         if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
     done
     [ -n "$display" ] || { echo "FAIL: no free X display number"; exit 1; }
-    Xvfb "$display" -screen 0 "${1}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    # -noreset: the server would otherwise reset when its last client leaves, and refuse the
+    # next saver for a moment.
+    Xvfb "$display" -screen 0 "${1}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     export DISPLAY=$display
     wait_for 10 xdpyinfo || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
@@ -164,6 +170,53 @@ if start_saver "2026-12-26 08:00:00"; then
     sleep 1.6
     screen_shows nopicture && pass "at 1280 x 720 the animation fills the screen, clock and date readable" \
         || fail "the screen is not as expected at 1280 x 720"
+    stop_saver
+fi
+
+# ---- 5. Under a window manager, with a panel and a popup ----
+start_xvfb 1920x1080
+openbox >"$work/openbox.log" 2>&1 &
+helpers+=($!)
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
+wait_for 10 wm_ready || fail "openbox did not start"
+python3 "$here/panel.py" 40 >"$work/panel.log" 2>&1 &
+helpers+=($!)
+panel_reserves() { xprop -root _NET_WORKAREA | grep -q '= 0, 40, 1920, 1040'; }
+wait_for 10 panel_reserves || { fail "the panel reserves no room at the top"; cat "$work/panel.log"; }
+# A window id as _NET_CLIENT_LIST_STACKING prints it.
+hex() { printf '0x%x' "$1"; }
+# Where window $1 lies in the stacking order of managed windows (1 = bottom), or -1.
+stacked_at() {
+    xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr ',' '\n' |
+        awk -v w="$(hex "$1")" '{ gsub(/ /, "") } $0 == w { print NR; found = 1 } END { if (!found) print -1 }'
+}
+if start_saver "2026-12-26 08:00:00"; then
+    win=$(saver_window | head -n 1)
+    state=$(xprop -id "$win" _NET_WM_STATE)
+    [[ $state == *_NET_WM_STATE_FULLSCREEN* && $state == *_NET_WM_STATE_ABOVE* ]] &&
+        pass "under openbox the window is full screen and above others" || fail "window state: $state"
+    geometry=$(xdotool getwindowgeometry --shell "$win" | tr '\n' ' ')
+    [[ $geometry == *"X=0 Y=0 WIDTH=1920 HEIGHT=1080"* ]] && pass "it covers the whole screen, the panel too" ||
+        fail "the window's geometry under openbox: $geometry"
+    xmessage -name popup -title popup -center "a popup over the saver" >"$work/popup.log" 2>&1 &
+    popup=$!
+    helpers+=("$popup")
+    if wait_for 10 xdotool search --onlyvisible --name '^popup$'; then
+        popup_win=$(xdotool search --onlyvisible --name '^popup$' | head -n 1)
+        sleep 0.5
+        (($(stacked_at "$win") > $(stacked_at "$popup_win"))) && pass "the saver stays above the popup" ||
+            fail "the popup came above the saver"
+        has_keyboard() { [ "$(xdotool getwindowfocus)" = "$win" ]; }
+        wait_for 3 has_keyboard && pass "the saver keeps or takes back the keyboard while the popup is up" ||
+            fail "the keyboard stays with $(xdotool getwindowfocus), not the saver ($win)"
+    else
+        fail "the popup did not appear"
+    fi
+    kill "$popup" 2>/dev/null
+    wait "$popup" 2>/dev/null
+    sleep 0.5
+    xdotool key a
+    if saver_ends 5; then pass "after the popup went, a key closes the saver"; else fail "a key did not close the saver after the popup"; fi
     stop_saver
 fi
 
