@@ -8,19 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "support/parser_harness.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* dir = std::getenv("QUORL_SEED_DIR");
-    if (!dir) return 0;
-    const auto seeds = testing_support::ParserSeedCorpus();
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        std::ofstream out(std::string(dir) + "/seed_" + std::to_string(i) + ".gif", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(seeds[i].data()), std::streamsize(seeds[i].size()));
-    }
+    testing_support::WriteSeedCorpusIfAsked();
     return 0;
 }
 

@@ -13,8 +13,8 @@
 //
 // The implementation is split by concern: parser.cpp, load_pipeline.cpp, frame_strip.cpp,
 // layout.cpp, renderer.cpp, playback.cpp, callback_thunk.cpp, pass_through.cpp,
-// persistence.cpp, sources.cpp, color_tables.cpp, mirroring.cpp; the member table and
-// events are in member_table.cpp and construction in lifecycle.cpp.
+// persistence.cpp, sources.cpp, color_tables.cpp, mirroring.cpp, encoder.cpp; the member
+// table and events are in member_table.cpp and construction in lifecycle.cpp.
 #pragma once
 
 #include <cstdint>
@@ -201,6 +201,12 @@ protected:
     ole::PictureRef PictureFromBytes(const rt::ByteArray& Bytes, int32_t ByteCount);
     // True when every character of the text lies in U+0000 to U+00FF (one byte in the ANSI
     // code page of the desktop platform), also for an empty text.
+    // The frame as a new picture of the platform's loader: its indices from the strip in a
+    // one-frame GIF89a with its colour table now; none when anything fails.
+    rt::ObjectRef FrameToPicture(int32_t FrameIndex);
+    // Its work: writes the frame's one-frame GIF into Stream (0-based, at least as long as
+    // the stream) and returns the stream's length; 0 for a frame the strip cannot give.
+    int32_t EncodeFrame(int32_t FrameIndex, rt::ByteArray& Stream);
     static Bool16 IsSingleByteText(const std::string& InputText);
     Bool16 CreateCanvasDIBs(Bool16 WithMask);
     Bool16 IsUserMode();
@@ -275,10 +281,8 @@ protected:
     rt::Array<int32_t> MaskPalette;     // 0 to 255, all black but during one table load
     rt::Array<ImageBlock> ImageBlocks;  // 1-based
     rt::ByteArray Scratch;              // the parser's read buffer, 0-based
-    rt::ByteArray SubBlock;             // the encoder's data sub-block
-    rt::ByteArray FrameGIF;             // the one-frame GIF being assembled (1-based)
+    rt::ByteArray FrameGIF;             // the frame builder's one-frame GIF (1-based)
     rt::Array<int32_t> Pow2;            // 2^0 to 2^8 while a GIF loads
-    rt::Array<int32_t> BitMasks;        // the encoder's 2^k - 1
     rt::ByteArray GIFBuffer;            // the whole GIF file, 1-based
     ColorTableSet Cached;               // kept by CacheColorTables; count 1 while held
     HWND TimerHwnd = 0;

@@ -3,14 +3,14 @@
 # into build-fuzz/ and runs each from its seed corpus for a bounded time.
 #   scripts/fuzz.sh [seconds] [target ...]   (default 60 seconds each; every target)
 # Targets: parser (the GIF stream parser), gif_decoder (the picture loader's decoder beside
-# giflib). A corpus grows in build-fuzz/corpus/<target>; a crash leaves its input in
-# build-fuzz/.
+# giflib), encoder (the frame-to-picture encoder beside giflib). A corpus grows in
+# build-fuzz/corpus/<target>; a crash leaves its input in build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(parser gif_decoder)
+((${#targets[@]})) || targets=(parser gif_decoder encoder)
 if ! command -v clang++-14 >/dev/null; then
   echo "fuzz.sh: clang++-14 not found; install it with scripts/deps.sh" >&2
   exit 1

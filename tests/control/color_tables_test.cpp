@@ -7,6 +7,7 @@
 
 #include "control/frame_recipes.h"
 #include "platform/user/timers.h"
+#include "support/manual_clock_test.h"
 #include "support/raised.h"
 
 namespace {
@@ -23,14 +24,7 @@ using testing_support::Palette;
 using testing_support::TestableAniGIF;
 using Longs = rt::Array<int32_t>;
 
-class ColorTables : public ::testing::Test {
-protected:
-    void SetUp() override { user::SetClock(&clock_); }
-    void TearDown() override { user::SetClock(nullptr); }
-
-private:
-    user::ManualClock clock_;
-};
+class ColorTables : public testing_support::ManualClockTest {};
 
 const Palette& Global() {
     static const Palette p = testing_support::Distinct(256);

@@ -1,11 +1,13 @@
-// Replays the parser fuzz target's seed corpus, and damaged variants of it, through the
-// same entry as the fuzzer (fuzz/parser_fuzzer.cpp).
+// Replays the fuzz targets' seed corpus, and damaged variants of it, through the same entries
+// as the fuzzers (fuzz/parser_fuzzer.cpp, fuzz/encoder_fuzzer.cpp).
 #include <gtest/gtest.h>
 
+#include "support/encoder_harness.h"
 #include "support/parser_harness.h"
 
 namespace {
 
+using testing_support::EncodeArbitraryBytes;
 using testing_support::ParseArbitraryBytes;
 using testing_support::ParserSeedCorpus;
 
@@ -28,6 +30,15 @@ TEST(FuzzCorpusTest, SeedsWithOneByteChangedParseToWholeRecords) {
                 ASSERT_EQ(ParseArbitraryBytes(bytes.data(), bytes.size()), "") << "byte " << at << " = " << int(v);
             }
         }
+    }
+}
+
+// Every frame of every seed, loaded through the array loader, encodes to a stream that
+// giflib decodes to the strip's indices.
+TEST(FuzzCorpusTest, SeedsEncodeToStreamsGiflibReadsBack) {
+    for (const auto& seed : ParserSeedCorpus()) {
+        SCOPED_TRACE(seed.size());
+        EXPECT_EQ(EncodeArbitraryBytes(seed.data(), seed.size()), "");
     }
 }
 

@@ -1,6 +1,9 @@
 #include "support/parser_harness.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "support/gif_writer.h"
 
@@ -126,6 +129,16 @@ std::vector<std::vector<uint8_t>> ParserSeedCorpus() {
     cut.resize(cut.size() - 9);
     seeds.push_back(cut);
     return seeds;
+}
+
+void WriteSeedCorpusIfAsked() {
+    const char* dir = std::getenv("QUORL_SEED_DIR");
+    if (!dir) return;
+    const auto seeds = ParserSeedCorpus();
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        std::ofstream out(std::string(dir) + "/seed_" + std::to_string(i) + ".gif", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(seeds[i].data()), std::streamsize(seeds[i].size()));
+    }
 }
 
 }  // namespace testing_support

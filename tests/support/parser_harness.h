@@ -30,5 +30,8 @@ std::string ParseArbitraryBytes(const uint8_t* data, std::size_t size);
 
 // Small GIF files for the fuzz target's seed corpus, written from GifWriter recipes.
 std::vector<std::vector<uint8_t>> ParserSeedCorpus();
+// Writes the seed corpus into the directory named by QUORL_SEED_DIR, when that is set, so
+// that a fuzz run can start from it.
+void WriteSeedCorpusIfAsked();
 
 }  // namespace testing_support

@@ -18,18 +18,18 @@ public:
         ucAniGIF::IndexedDIB, ucAniGIF::IndexedBits, ucAniGIF::IndexedOldBitmap, ucAniGIF::CanvasDC,
         ucAniGIF::CanvasDIB, ucAniGIF::CanvasBits, ucAniGIF::CanvasOldBitmap, ucAniGIF::MaskDIB, ucAniGIF::MaskBits,
         ucAniGIF::Header, ucAniGIF::Frames, ucAniGIF::ColorTableCount, ucAniGIF::LoadedTableSlot, ucAniGIF::ColorTables,
-        ucAniGIF::MaskPalette, ucAniGIF::ImageBlocks, ucAniGIF::Scratch, ucAniGIF::SubBlock, ucAniGIF::FrameGIF,
-        ucAniGIF::Pow2, ucAniGIF::BitMasks, ucAniGIF::GIFBuffer, ucAniGIF::Cached, ucAniGIF::TimerHwnd,
-        ucAniGIF::TimerID, ucAniGIF::ParseCursor, ucAniGIF::CallbackAddress;
+        ucAniGIF::MaskPalette, ucAniGIF::ImageBlocks, ucAniGIF::Scratch, ucAniGIF::FrameGIF, ucAniGIF::Pow2,
+        ucAniGIF::GIFBuffer, ucAniGIF::Cached, ucAniGIF::TimerHwnd, ucAniGIF::TimerID, ucAniGIF::ParseCursor,
+        ucAniGIF::CallbackAddress;
     // Private procedures.
     using ucAniGIF::CopyToGIFBuffer, ucAniGIF::GetArrayPointer, ucAniGIF::BytesPerScanline, ucAniGIF::LoadGIFFromBuffer,
         ucAniGIF::ClearGIF, ucAniGIF::ParseGIF, ucAniGIF::SkipSubBlocks, ucAniGIF::ReadByte, ucAniGIF::ReadWord,
         ucAniGIF::ReadBytes, ucAniGIF::ReadColorTable, ucAniGIF::BuildFrameStrip, ucAniGIF::PaintFrame,
         ucAniGIF::BlitFrame, ucAniGIF::UpdateCanvas, ucAniGIF::MirrorFrames, ucAniGIF::CalcScaleFactors,
-        ucAniGIF::PictureFromBytes, ucAniGIF::IsSingleByteText, ucAniGIF::LoadArrayDescribedAt,
-        ucAniGIF::CreateCanvasDIBs, ucAniGIF::IsUserMode, ucAniGIF::SetAnimationTimer, ucAniGIF::cb_Callback,
-        ucAniGIF::FindCallbackAddress, ucAniGIF::FindMethodTableStart, ucAniGIF::FreeCallbackThunk,
-        ucAniGIF::AnimationTimerProc, ucAniGIF::FrameTimerId, ucAniGIF::DeferredTimerId;
+        ucAniGIF::PictureFromBytes, ucAniGIF::FrameToPicture, ucAniGIF::EncodeFrame, ucAniGIF::IsSingleByteText,
+        ucAniGIF::LoadArrayDescribedAt, ucAniGIF::CreateCanvasDIBs, ucAniGIF::IsUserMode, ucAniGIF::SetAnimationTimer,
+        ucAniGIF::cb_Callback, ucAniGIF::FindCallbackAddress, ucAniGIF::FindMethodTableStart,
+        ucAniGIF::FreeCallbackThunk, ucAniGIF::AnimationTimerProc, ucAniGIF::FrameTimerId, ucAniGIF::DeferredTimerId;
 };
 
 // A hosted control: the host is set up first, then the control is created and initialised
