@@ -253,10 +253,14 @@ TEST_F(Encoder, EveryFrameOfAGifRoundTripsThroughGiflib) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.what);
-        Built b(tc.gif, tc.mirrored, tc.userMode);
-        ASSERT_GT(b.frames, 0);
-        const int32_t built = tc.userMode ? b.frames : 1;
-        for (int32_t i = 1; i <= built; ++i) EXPECT_EQ(CheckEncodedFrame(*b.control, i), "");
+        const std::size_t objects = gdi::LiveObjectCount();
+        {
+            Built b(tc.gif, tc.mirrored, tc.userMode);
+            ASSERT_GT(b.frames, 0);
+            const int32_t built = tc.userMode ? b.frames : 1;
+            for (int32_t i = 1; i <= built; ++i) EXPECT_EQ(CheckEncodedFrame(*b.control, i), "");
+        }
+        EXPECT_EQ(gdi::LiveObjectCount(), objects) << "the encodes leave no graphics object behind";
     }
 }
 

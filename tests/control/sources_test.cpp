@@ -45,6 +45,16 @@ struct Loaded {
     }
 };
 
+// Declared before a case's control: once the control is gone, no file handle and no
+// graphics object of the case may be left.
+struct NothingLeftBehind {
+    std::size_t handles = kernel::LiveFileHandleCount(), objects = gdi::LiveObjectCount();
+    ~NothingLeftBehind() {
+        EXPECT_EQ(kernel::LiveFileHandleCount(), handles) << "every file handle is closed";
+        EXPECT_EQ(gdi::LiveObjectCount(), objects) << "every graphics object is deleted";
+    }
+};
+
 const char* ModeName(bool userMode) { return userMode ? "run time" : "design"; }
 
 // What a call that brought no bytes leaves: at run time an empty control and False; in a
@@ -95,7 +105,7 @@ TEST(Sources, FileLoaderInBothModes) {
         for (const auto& tc : cases) {
             SCOPED_TRACE(std::string(ModeName(userMode)) + ": " + tc.what);
             if (tc.name == shrinking && !std::filesystem::exists(shrinking)) continue;
-            const std::size_t handles = kernel::LiveFileHandleCount();
+            NothingLeftBehind check;
             Loaded l(userMode);
             const Bool16 result = l.c.LoadAnimatedGIF_File(tc.name);
             switch (tc.outcome) {
@@ -110,7 +120,6 @@ TEST(Sources, FileLoaderInBothModes) {
                 EXPECT_FALSE(l.c.GIFBuffer.HasStorage());
                 break;
             }
-            EXPECT_EQ(kernel::LiveFileHandleCount(), handles) << "every handle is closed";
         }
     }
 }
@@ -171,6 +180,7 @@ TEST(Sources, ArrayLoaderInBothModes) {
     for (bool userMode : {true, false}) {
         for (auto tc : cases) {
             SCOPED_TRACE(std::string(ModeName(userMode)) + ": " + tc.what);
+            NothingLeftBehind check;
             Loaded l(userMode);
             const rt::ByteArray before = tc.array;
             const Bool16 result = l.c.LoadAnimatedGIF_Array(tc.array);
@@ -214,6 +224,7 @@ TEST(Sources, ArrayLoaderReadsAnyDescriptor) {
     for (bool userMode : {true, false}) {
         for (const auto& tc : cases) {
             SCOPED_TRACE(std::string(ModeName(userMode)) + ": " + tc.what);
+            NothingLeftBehind check;
             Loaded l(userMode);
             HandMadeArray array(tc.dims, tc.elementSize, tc.counts, thousand.data());
             const Bool16 result = l.c.LoadArrayDescribedAt(&array.variable);
@@ -265,6 +276,7 @@ TEST(Sources, PictureAssignment) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.what);
+        NothingLeftBehind check;
         Loaded l(tc.userMode);
         rt::ObjectRef picture = tc.picture;
         if (tc.objectWrite)
