@@ -2,6 +2,7 @@
 // private copy of the source when it shares memory with the target, and run a path.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -159,8 +160,15 @@ namespace {
 // palette, entries the header does not announce left black.
 Surface DibView(const BITMAPINFO& info, const void* bits, std::array<uint32_t, 256>& palette) {
     const BITMAPINFOHEADER& h = info.bmiHeader;
-    palette.fill(0);
-    for (uint32_t i = 0; i < ColourTableEntries(h); ++i) palette[i] = RgbFromQuad(info.bmiColors[i]);
+    const uint32_t entries = ColourTableEntries(h);
+    std::memcpy(palette.data(), info.bmiColors, entries * sizeof(RGBQUAD));
+    std::fill(palette.begin() + entries, palette.end(), 0);
+    // Read as words the entries are the colours with their reserved byte on top (a loop of
+    // a fixed count, which the compiler turns into vector code).
+    if constexpr (std::endian::native == std::endian::little)
+        for (uint32_t& c : palette) c &= 0xFFFFFF;
+    else
+        RgbsFromQuads(info.bmiColors, entries, palette.data());
     return DibSurface(static_cast<uint8_t*>(const_cast<void*>(bits)), h.biWidth, h.biHeight, h.biBitCount,
                       palette.data());
 }

@@ -181,12 +181,39 @@ Scratch& scratch() {
     return s;
 }
 
-void BuildLut(const BlitJob& job, std::vector<uint32_t>& lut) {
+// The leading entries of an indexed source's table that an 8-bit target holds at the same
+// places, each for the first time there (the target's colours rise strictly up to that
+// point): the nearest target index of such a colour is its own index. All of them for
+// equal tables, whose indices copy as they are.
+int IdentityPrefix(const Surface& src, const Surface& dst) {
+    if (SamePalette(src, dst)) return src.PaletteSize();
+    if (dst.bpp != 8) return 0;
+    int k = 0;
+    while (k < src.PaletteSize() && src.palette[k] == dst.palette[k] && (k == 0 || dst.palette[k] > dst.palette[k - 1]))
+        ++k;
+    return k;
+}
+
+// Index -> target value for an indexed source whose first `identity` indices map to
+// themselves. A colour repeated in the source's table (the black entries past a short one)
+// is matched once.
+void BuildLut(const BlitJob& job, int identity, std::vector<uint32_t>& lut) {
     const Surface& src = *job.src;
     const int n = src.PaletteSize();
     lut.resize(std::size_t(n));
-    const bool same = SamePalette(src, *job.dst);
-    for (int i = 0; i < n; ++i) lut[std::size_t(i)] = same ? uint32_t(i) : BlitValueOfColour(job, src.palette[i]);
+    for (int i = 0; i < identity; ++i) lut[std::size_t(i)] = uint32_t(i);
+    for (int i = identity; i < n; ++i) {
+        const bool repeated = i > 0 && src.palette[i] == src.palette[i - 1];
+        lut[std::size_t(i)] = repeated ? lut[std::size_t(i - 1)] : BlitValueOfColour(job, src.palette[i]);
+    }
+}
+
+// Whether every index of the row lies below limit.
+bool AllBelow(const uint8_t* row, int n, int limit) {
+    if (limit > 255) return true;
+    uint8_t highest = 0;
+    for (int i = 0; i < n; ++i) highest = std::max(highest, row[i]);
+    return highest < limit;
 }
 
 void ColoursToIndices(uint32_t* v, int n, NearestCache& cache) {
@@ -321,20 +348,37 @@ void NearestBlit(const BlitJob& job, Scratch& s, bool avx2) {
     const Surface& dst = *job.dst;
     const Surface& src = *job.src;
     const int n = job.cols->count, x0 = job.cols->first;
-    if (src.bpp <= 8) BuildLut(job, s.lut);
+    const int identity = src.bpp <= 8 ? IdentityPrefix(src, dst) : 0;
+    // Indices into an 8-bit target, column for column (a picture drawn 1:1 into the frame
+    // strip): rows whose indices all map to themselves are copied as they are, and the
+    // table is made only for a row that needs it.
+    const GatherFn gather = ChooseGather(src.bpp, job.cols->nearest.data(), n);
+    const bool copyIndices = dst.bpp == 8 && job.rop == SRCCOPY && gather == Gather8Run;
+    bool lutMade = src.bpp <= 8 && !copyIndices;
+    if (lutMade) BuildLut(job, identity, s.lut);
     if (IndexedOnto24(job, s.lut, avx2)) return;
     if (job.rop == kSrcCopySkipIndex && job.skipIndex >= 0 && std::size_t(job.skipIndex) < s.lut.size())
         s.lut[std::size_t(job.skipIndex)] = kSkip;
     const bool mapColours = src.bpp > 8 && dst.bpp <= 8;
     if (mapColours) s.nearest.Reset(job);
-    const GatherFn gather = ChooseGather(src.bpp, job.cols->nearest.data(), n);
     const StoreFn store = ChooseStore(dst.bpp, job.rop);
+
     s.values.resize(std::size_t(n));
     int previous = -1;
     for (int j = 0; j < job.rows->count; ++j) {
         const int y = job.rows->first + j, sy = job.rows->nearest[j];
         const bool repeat = sy == previous;
         if (repeat && job.rop == SRCCOPY && CopyPreviousRow(dst, x0, n, y)) continue;
+        const uint8_t* indices = copyIndices ? src.Row(sy) + job.cols->nearest[0] : nullptr;
+        if (indices && AllBelow(indices, n, identity)) {
+            std::memcpy(dst.Row(y) + x0, indices, std::size_t(n));
+            previous = sy;
+            continue;
+        }
+        if (!lutMade && src.bpp <= 8) {
+            BuildLut(job, identity, s.lut);
+            lutMade = true;
+        }
         if (!repeat) {
             gather(src.Row(sy), job.cols->nearest.data(), n, s.lut.data(), s.values.data());
             if (mapColours) ColoursToIndices(s.values.data(), n, s.nearest);

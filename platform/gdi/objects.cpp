@@ -4,7 +4,6 @@
 // in the table from the start and are not counted as live.
 #include <algorithm>
 #include <map>
-#include <new>
 #include <variant>
 
 #include "gdi_internal.h"
@@ -27,7 +26,7 @@ struct Table {
         Bitmap mono;
         mono.width = mono.height = 1;
         mono.bpp = 1;
-        mono.memory.assign(4, 0);
+        mono.memory = rt::HeapBytes::Zeroed(4);
         mono.palette[1] = 0xFFFFFF;
         mono.stock = true;
         monoBitmap = Add(std::move(mono));
@@ -275,12 +274,9 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** 
     b.width = h.biWidth;
     b.height = h.biHeight;
     b.bpp = h.biBitCount;
-    try {
-        b.memory.assign(rows * rowBytes, 0);
-    } catch (const std::bad_alloc&) {
-        return 0;  // refused like any request the platform cannot allocate
-    }
-    for (uint32_t i = 0; i < ColourTableEntries(h); ++i) b.palette[i] = RgbFromQuad(info->bmiColors[i]);
+    b.memory = rt::HeapBytes::Zeroed(rows * rowBytes);
+    if (!b.memory) return 0;  // refused like any request the platform cannot allocate
+    RgbsFromQuads(info->bmiColors, ColourTableEntries(h), b.palette.data());
     const HBITMAP handle = table().Add(std::move(b));
     if (bits) *bits = FindBitmap(handle)->memory.data();
     return handle;
@@ -289,7 +285,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** 
 uint32_t SetDIBColorTable(HDC dc, uint32_t start, uint32_t count, const RGBQUAD* colors) {
     Bitmap* b = nullptr;
     const uint32_t n = colors ? ColourTableSpan(dc, start, count, &b) : 0;
-    for (uint32_t i = 0; i < n; ++i) b->palette[start + i] = RgbFromQuad(colors[i]);
+    if (n != 0) RgbsFromQuads(colors, n, b->palette.data() + start);
     return n;
 }
 

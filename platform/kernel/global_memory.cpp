@@ -2,17 +2,16 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <new>
-#include <vector>
 
 #include "platform/kernel/kernel.h"
+#include "platform/runtime/heap_bytes.h"
 
 namespace kernel {
 
 namespace {
 
 struct Block {
-    std::vector<uint8_t> bytes;
+    rt::HeapBytes bytes;  // zeroed: untouched pages of a large block cost nothing until written
     uint32_t locks = 0;
 };
 
@@ -38,13 +37,8 @@ Block* Find(BlockTable& t, HGLOBAL handle) {
 HGLOBAL GlobalAlloc(uint32_t flags, std::size_t bytes) {
     if ((flags & ~GMEM_MOVEABLE) != 0) return 0;
     Block block;
-    try {
-        block.bytes.resize(bytes);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    } catch (const std::length_error&) {
-        return 0;
-    }
+    block.bytes = rt::HeapBytes::Zeroed(bytes);
+    if (!block.bytes) return 0;
     BlockTable& t = Table();
     std::lock_guard lock(t.mutex);
     HGLOBAL handle = t.next++;

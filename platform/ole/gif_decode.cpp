@@ -9,6 +9,7 @@
 //   file stores them, and the rest stays index 0: files in the wild are often cut short,
 //   and browsers show the rows that arrived.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 
@@ -128,20 +129,23 @@ bool ReadFirstImageHeader(GifReader& r, ImageHeader& image) {
     return image.codeSize >= kMinLzwCodeSize && image.codeSize <= kMaxLzwCodeSize;
 }
 
-// Buffers reused from one decode to the next: the image data joined into one run, and the
-// pixels of an image that cannot be decoded in place. Very large ones are let go at once.
+// Buffers reused from one decode to the next: the pixels of an image that cannot be decoded
+// in place (a very large one is let go at once), and the last colour table.
 constexpr std::size_t kKeptScratchBytes = std::size_t(32) << 20;
 
 struct Scratch {
-    std::vector<uint8_t> data;
     rt::HeapBytes pixels;
+    // The colour table of the last image, as stored and as entries: the frames of an
+    // animation mostly share one.
+    std::vector<uint8_t> lastTable;
+    ColourTable lastPalette;
+    bool hasLast = false;
 
     uint8_t* Pixels(std::size_t n) {
         if (pixels.size() < n) pixels = rt::HeapBytes::Uninitialised(n);
         return pixels.data();
     }
     void Trim() {
-        if (data.capacity() > kKeptScratchBytes) std::vector<uint8_t>().swap(data);
         if (pixels.size() > kKeptScratchBytes) pixels = {};
     }
 };
@@ -151,32 +155,30 @@ Scratch& scratch() {
     return s;
 }
 
-// The data sub-blocks joined, followed by the zero padding the LZW decoder reads past their
-// end. A sub-block cut short by the end of the file gives the bytes that are there; the
-// data ends at a zero length or with the file.
-void JoinSubBlocks(GifReader& r, std::vector<uint8_t>& data) {
-    data.clear();
-    while (r.Has(1)) {
-        const uint8_t stored = r.Byte();
-        const std::size_t n = std::min<std::size_t>(stored, r.Left());
-        if (n == 0) break;
-        data.insert(data.end(), r.Here(), r.Here() + n);
-        r.pos += n;
-    }
-    data.insert(data.end(), kLzwInputPadding, 0);
-}
-
 // A file without any colour table decodes against a grey ramp, so indices stay visible.
-std::vector<gdi::RGBQUAD> PaletteOf(std::span<const uint8_t> table) {
-    std::vector<gdi::RGBQUAD> palette;
+void FillPalette(ColourTable& palette, std::span<const uint8_t> table) {
     if (table.empty()) {
         palette.resize(256);
-        for (int k = 0; k < 256; ++k) palette[std::size_t(k)] = {uint8_t(k), uint8_t(k), uint8_t(k), 0};
-        return palette;
+        for (std::size_t k = 0; k < 256; ++k) palette[k] = {uint8_t(k), uint8_t(k), uint8_t(k), 0};
+        return;
     }
-    palette.resize(table.size() / 3);
-    for (std::size_t k = 0; k < palette.size(); ++k) palette[k] = {table[3 * k + 2], table[3 * k + 1], table[3 * k], 0};
-    return palette;
+    // Red, green, blue become blue, green, red, 0. On a little-endian machine four bytes
+    // read as a word from an entry hold it in their low three; shifting them up and
+    // swapping the byte order gives the entry's RGBQUAD. The last entry, whose word would
+    // read past the table, is taken byte by byte.
+    const std::size_t n = table.size() / 3;
+    palette.resize(n);
+    const uint8_t* t = table.data();
+    std::size_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; k + 1 < n; ++k) {
+            uint32_t word;
+            std::memcpy(&word, t + 3 * k, sizeof word);
+            const uint32_t quad = __builtin_bswap32(word << 8);
+            std::memcpy(&palette[k], &quad, sizeof quad);
+        }
+    }
+    for (; k < n; ++k) palette[k] = {t[3 * k + 2], t[3 * k + 1], t[3 * k], 0};
 }
 
 // The display rows in the order the file stores them: interlaced images come in four
@@ -233,8 +235,8 @@ std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes, GifDecodeR
     if (width <= 0 || height <= 0) return std::nullopt;
 
     Scratch& s = scratch();
-    JoinSubBlocks(r, s.data);
-    const std::size_t dataBytes = s.data.size() - kLzwInputPadding;
+    const SubBlockData data = MeasureSubBlocks(bytes.subspan(r.pos));
+    const std::size_t dataBytes = data.dataBytes;
     const std::size_t imagePixels = std::size_t(image.width) * image.height;
     // Pixels the data can hold, whatever the header claims: nothing is allocated for more.
     const std::size_t wanted = std::size_t(std::min<uint64_t>(imagePixels, MaxLzwPixels(image.codeSize, dataBytes)));
@@ -249,7 +251,7 @@ std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes, GifDecodeR
         if (!canvas) return std::nullopt;
         canvas->topDown = true;
         uint8_t* out = canvas->bits.data();
-        outcome = DecodeLzw(image.codeSize, s.data.data(), dataBytes, out, wanted);
+        outcome = DecodeLzw(image.codeSize, data, out, wanted);
         // The bytes past the last pixel are index 0, whatever the string copies left there.
         const std::size_t clean = fills ? imagePixels : std::min(imagePixels, outcome.pixels + kLzwOutputSlack);
         std::memset(out + outcome.pixels, 0, clean - outcome.pixels);
@@ -261,7 +263,7 @@ std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes, GifDecodeR
         const std::size_t needed = std::min({wanted, rows * image.width, kMaxPictureBytes});
         uint8_t* pixels = s.Pixels(needed + kLzwOutputSlack);
         if (!pixels) return std::nullopt;
-        outcome = DecodeLzw(image.codeSize, s.data.data(), dataBytes, pixels, needed);
+        outcome = DecodeLzw(image.codeSize, data, pixels, needed);
         const bool whole = coversCanvas && outcome.pixels == imagePixels;
         canvas = MakeImage(width, height, 8, whole ? ImageFill::WrittenWhole : ImageFill::Zeroed);
         if (!canvas) return std::nullopt;
@@ -270,7 +272,13 @@ std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes, GifDecodeR
         if (whole) ZeroRowPadding(*canvas);
     }
     s.Trim();
-    canvas->palette = PaletteOf(!image.table.empty() ? image.table : screen.table);
+    const std::span<const uint8_t> table = !image.table.empty() ? image.table : screen.table;
+    if (!s.hasLast || !std::equal(table.begin(), table.end(), s.lastTable.begin(), s.lastTable.end())) {
+        FillPalette(s.lastPalette, table);
+        s.lastTable.assign(table.begin(), table.end());
+        s.hasLast = true;
+    }
+    canvas->palette = s.lastPalette;
     if (report) *report = {image.codeSize, outcome.pixels, outcome.end == LzwEnd::Damaged};
     return canvas;
 }

@@ -12,9 +12,21 @@ namespace ole {
 
 namespace {
 
+// The file a picture was loaded from: a copy of its bytes, or the stream that holds them.
+struct PictureFile {
+    std::vector<uint8_t> copy;
+    StreamRef stream;
+    std::span<const uint8_t> bytes;
+
+    PictureFile(std::span<const uint8_t> from, StreamRef owner) : stream(std::move(owner)) {
+        if (!stream) copy.assign(from.begin(), from.end());
+        bytes = stream ? from : std::span<const uint8_t>(copy);
+    }
+};
+
 class Picture final : public IPicture {
 public:
-    Picture(PictureKind kind, DecodedImage image, std::vector<uint8_t> file)
+    Picture(PictureKind kind, DecodedImage image, PictureFile file)
         : kind_(kind), image_(std::move(image)), file_(std::move(file)) {
         FillBitmapInfo();
     }
@@ -25,7 +37,7 @@ public:
     int32_t PixelHeight() const override { return image_.height; }
     PictureKind Kind() const override { return kind_; }
     uint8_t PersistKind() const override { return uint8_t(kind_); }
-    std::vector<uint8_t> PersistBytes() const override { return file_; }
+    std::vector<uint8_t> PersistBytes() const override { return {file_.bytes.begin(), file_.bytes.end()}; }
     HRESULT Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t xSrc, int32_t ySrc, int32_t cxSrc,
                    int32_t cySrc, const void* bounds) const override;
 
@@ -36,11 +48,12 @@ private:
 
     PictureKind kind_;
     DecodedImage image_;
-    std::vector<uint8_t> file_;
-    gdi::BITMAPINFO info_{};
+    PictureFile file_;
+    gdi::BITMAPINFO info_;  // header and the colours in use; the rest of the table is never read
 };
 
 void Picture::FillBitmapInfo() {
+    info_.bmiHeader = gdi::BITMAPINFOHEADER{};
     gdi::BITMAPINFOHEADER& h = info_.bmiHeader;
     h.biWidth = image_.width;
     h.biHeight = image_.topDown ? -image_.height : image_.height;
@@ -48,7 +61,7 @@ void Picture::FillBitmapInfo() {
     h.biCompression = gdi::BI_RGB;
     h.biSizeImage = uint32_t(image_.Stride() * std::size_t(image_.height));
     h.biClrUsed = uint32_t(image_.palette.size());
-    for (std::size_t k = 0; k < image_.palette.size() && k < 256; ++k) info_.bmiColors[k] = image_.palette[k];
+    std::copy(image_.palette.begin(), image_.palette.end(), info_.bmiColors);  // at most 256 entries
 }
 
 // picture units * pixels / picture extent, to the nearest pixel.
@@ -76,9 +89,10 @@ HRESULT Picture::Render(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy, in
     return lines == 0 ? E_FAIL : S_OK;
 }
 
-PictureRef MakePicture(PictureKind kind, std::optional<DecodedImage> image, std::span<const uint8_t> bytes) {
+PictureRef MakePicture(PictureKind kind, std::optional<DecodedImage> image, std::span<const uint8_t> bytes,
+                       StreamRef owner) {
     if (!image) return nullptr;
-    return std::make_shared<Picture>(kind, std::move(*image), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    return std::make_shared<Picture>(kind, std::move(*image), PictureFile(bytes, std::move(owner)));
 }
 
 bool StartsWith(std::span<const uint8_t> bytes, const char* signature, std::size_t n) {
@@ -89,6 +103,18 @@ bool StartsWith(std::span<const uint8_t> bytes, const char* signature, std::size
 bool IsGif(std::span<const uint8_t> bytes) {
     return bytes.size() >= 3 && std::toupper(bytes[0]) == 'G' && std::toupper(bytes[1]) == 'I' &&
            std::toupper(bytes[2]) == 'F';
+}
+
+// owner: the stream that holds bytes and keeps them while it lives, or none (then the
+// picture copies them).
+PictureRef LoadPicture(std::span<const uint8_t> bytes, StreamRef owner) {
+    try {
+        if (IsGif(bytes)) return MakePicture(PictureKind::Gif, DecodeGif(bytes), bytes, std::move(owner));
+        if (StartsWith(bytes, "BM", 2))
+            return MakePicture(PictureKind::Bitmap, DecodeBmp(bytes), bytes, std::move(owner));
+    } catch (const std::bad_alloc&) {
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -116,14 +142,7 @@ const DecodedImage* DecodedImageOf(const IPicture& picture) {
     return ours ? &ours->Image() : nullptr;
 }
 
-PictureRef LoadPictureFromBytes(std::span<const uint8_t> bytes) {
-    try {
-        if (IsGif(bytes)) return MakePicture(PictureKind::Gif, DecodeGif(bytes), bytes);
-        if (StartsWith(bytes, "BM", 2)) return MakePicture(PictureKind::Bitmap, DecodeBmp(bytes), bytes);
-    } catch (const std::bad_alloc&) {
-    }
-    return nullptr;
-}
+PictureRef LoadPictureFromBytes(std::span<const uint8_t> bytes) { return LoadPicture(bytes, nullptr); }
 
 HRESULT OleLoadPicture(const StreamRef& stream, int32_t size, bool /*runMode*/, PictureRef* picture) {
     if (picture == nullptr || !stream) return E_POINTER;
@@ -131,7 +150,7 @@ HRESULT OleLoadPicture(const StreamRef& stream, int32_t size, bool /*runMode*/, 
     std::span<const uint8_t> bytes = stream->Bytes();
     if (size < 0 || std::size_t(size) > bytes.size()) return E_INVALIDARG;
     if (size != 0) bytes = bytes.first(std::size_t(size));
-    *picture = LoadPictureFromBytes(bytes);
+    *picture = LoadPicture(bytes, stream->OwnsMemory() ? stream : nullptr);
     return *picture ? S_OK : E_FAIL;
 }
 

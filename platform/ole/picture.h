@@ -51,6 +51,9 @@ class IStream {
 public:
     virtual ~IStream() = default;
     virtual std::span<const uint8_t> Bytes() const = 0;
+    // True when the stream frees its memory with its last reference and nothing else may
+    // free it: a picture loaded from it then keeps the stream instead of a copy of its bytes.
+    virtual bool OwnsMemory() const { return false; }
 };
 using StreamRef = std::shared_ptr<IStream>;
 

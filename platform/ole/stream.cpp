@@ -23,6 +23,7 @@ public:
         kernel::GlobalUnlock(block_);
         return {static_cast<const uint8_t*>(p), size};
     }
+    bool OwnsMemory() const override { return ownsBlock_; }
 
 private:
     HGLOBAL block_;

@@ -245,6 +245,45 @@ TEST_F(BlitTest, RowKernelsGiveTheGeneralImplementationsPixels) {
                     }
 }
 
+// A picture's short colour table that begins the target's (a frame drawn into the strip):
+// its indices copy row by row, an index past its end goes to the nearest colour of the
+// black that stands there, as on the general path. A target colour that appears twice
+// ends the identity: the first place holds the nearest index.
+TEST_F(BlitTest, AShortTableThatBeginsTheTargetsCopiesItsIndices) {
+    std::vector<uint32_t> ramp(256), twice(256);
+    for (uint32_t k = 0; k < 256; ++k) ramp[k] = twice[k] = k + 1;  // index 0 is not black
+    twice[5] = twice[3];
+    struct Case {
+        const char* name;
+        const std::vector<uint32_t>* target;
+        std::size_t entries;
+    };
+    const Case cases[] = {{"2 entries", &ramp, 2},
+                          {"16 entries", &ramp, 16},
+                          {"all 256", &ramp, 256},
+                          {"a target colour twice", &twice, 16}};
+    for (const Case& c : cases)
+        for (bool pastTheEnd : {false, true}) {
+            std::vector<std::vector<uint32_t>> results;
+            for (gdi::internal::BlitPath path : {gdi::internal::BlitPath::General, gdi::internal::BlitPath::Fast}) {
+                Dib source(13, 3, 8,
+                           std::vector<uint32_t>(c.target->begin(), c.target->begin() + std::ptrdiff_t(c.entries)));
+                Dib target(16, 4, 8, *c.target);
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < 13; ++x) source.Set(x, y, uint32_t(x * 7 + y) % c.entries);
+                if (pastTheEnd) source.Set(4, 1, 200);
+                gdi::internal::SetBlitPath(path);
+                EXPECT_TRUE(gdi::BitBlt(target.dc, 2, 1, 13, 3, source.dc, 0, 0, gdi::SRCCOPY));
+                gdi::internal::SetBlitPath(gdi::internal::BlitPath::Fast);
+                results.push_back(target.Pixels());
+                if (path == gdi::internal::BlitPath::General && !pastTheEnd && c.target == &ramp) {
+                    for (int x = 0; x < 13; ++x) EXPECT_EQ(target.Get(x + 2, 1), source.Get(x, 0)) << c.name;
+                }
+            }
+            EXPECT_EQ(results[1], results[0]) << c.name << (pastTheEnd ? ", an index past its end" : "");
+        }
+}
+
 // ---- One pass for a transparent index ----
 
 // What TransparentIndexBlt stands for: the mask (white at the index, black elsewhere) ANDed

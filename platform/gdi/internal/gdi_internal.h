@@ -8,12 +8,15 @@
 #endif
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/runtime/heap_bytes.h"
 
 namespace gdi::internal {
 
@@ -22,6 +25,17 @@ namespace gdi::internal {
 inline uint32_t RgbFromColorRef(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 inline uint32_t RgbFromQuad(const RGBQUAD& q) {
     return (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
+}
+// A run of table entries as colours: on a little-endian machine an RGBQUAD read as a word
+// is the colour with its reserved byte on top.
+inline void RgbsFromQuads(const RGBQUAD* quads, std::size_t n, uint32_t* rgb) {
+    if constexpr (std::endian::native == std::endian::little) {
+        static_assert(sizeof(RGBQUAD) == sizeof(uint32_t));
+        std::memcpy(rgb, quads, n * sizeof(uint32_t));
+        for (std::size_t i = 0; i < n; ++i) rgb[i] &= 0xFFFFFF;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) rgb[i] = RgbFromQuad(quads[i]);
+    }
 }
 inline RGBQUAD QuadFromRgb(uint32_t rgb) { return RGBQUAD{uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 0}; }
 
@@ -84,7 +98,9 @@ void FillSurfaceRect(const Surface& s, RECT rect, uint32_t rgb);
 // ---- Handle table objects ----
 
 struct Bitmap {
-    std::vector<uint8_t> memory;  // the DIB's pixels, as CreateDIBSection hands them out
+    // The DIB's pixels, as CreateDIBSection hands them out: zeroed by the allocator, so that
+    // the pages of a large DIB that nothing draws cost no resident memory.
+    rt::HeapBytes memory;
     int width = 0;
     int height = 0;  // as requested: positive means bottom-up
     int bpp = 0;

@@ -6,7 +6,10 @@
 #error "an internal header of its library: include the public header instead"
 #endif
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -16,16 +19,42 @@
 
 namespace ole {
 
+// A colour table of up to 256 entries, held in place.
+class ColourTable {
+public:
+    ColourTable() = default;
+    // Copies only the entries in use.
+    ColourTable(const ColourTable& other) : size_(other.size_) {
+        std::memcpy(entries_.data(), other.entries_.data(), size_ * sizeof(gdi::RGBQUAD));
+    }
+    ColourTable& operator=(const ColourTable& other) {
+        size_ = other.size_;
+        std::memcpy(entries_.data(), other.entries_.data(), size_ * sizeof(gdi::RGBQUAD));
+        return *this;
+    }
+
+    std::size_t size() const { return size_; }
+    void resize(std::size_t n) { size_ = std::min<std::size_t>(n, entries_.size()); }
+    gdi::RGBQUAD& operator[](std::size_t k) { return entries_[k]; }
+    const gdi::RGBQUAD& operator[](std::size_t k) const { return entries_[k]; }
+    const gdi::RGBQUAD* begin() const { return entries_.data(); }
+    const gdi::RGBQUAD* end() const { return entries_.data() + size_; }
+
+private:
+    std::array<gdi::RGBQUAD, 256> entries_;
+    std::size_t size_ = 0;
+};
+
 // A device-independent bitmap as StretchDIBits takes it: rows padded to a multiple of 4
 // bytes, bottom-up or top-down; 8-bit colour indices with their colour table, or 24-bit
 // blue, green, red.
 struct DecodedImage {
     int32_t width = 0;
     int32_t height = 0;
-    uint16_t bitCount = 0;              // 8 or 24
-    bool topDown = false;               // row 0 first in memory
-    std::vector<gdi::RGBQUAD> palette;  // 8-bit only: the image's colour table
-    rt::HeapBytes bits;                 // at least Stride() * height bytes
+    uint16_t bitCount = 0;  // 8 or 24
+    bool topDown = false;   // row 0 first in memory
+    ColourTable palette;    // 8-bit only: the image's colour table
+    rt::HeapBytes bits;     // at least Stride() * height bytes
 
     std::size_t Stride() const { return (std::size_t(width) * bitCount / 8 + 3) & ~std::size_t(3); }
     // Row y counted from the top.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace ole {
 
@@ -19,10 +20,9 @@ namespace ole {
 inline constexpr int kMinLzwCodeSize = 0;
 inline constexpr int kMaxLzwCodeSize = 11;
 
-// Bytes the decoder may write past the pixels it was asked for (strings are copied 16 bytes
-// at a time), and zero bytes it reads past the end of the data.
-inline constexpr std::size_t kLzwOutputSlack = 16;
-inline constexpr std::size_t kLzwInputPadding = 16;
+// Bytes the decoder may write past the pixels it was asked for: a string is copied whole,
+// 16 bytes at a time, and none is longer than the 4096 entries of the table.
+inline constexpr std::size_t kLzwOutputSlack = 4096 + 16;
 
 // Why the decoder stopped.
 enum class LzwEnd : uint8_t {
@@ -37,15 +37,24 @@ struct LzwOutcome {
     LzwEnd end;
 };
 
+// Image data as the file stores it: sub-blocks of a length byte and that many bytes, up to a
+// zero length or the end of the file. A sub-block cut short by the end of the file gives the
+// bytes that are there.
+struct SubBlockData {
+    std::span<const uint8_t> blocks;  // from the first length byte on
+    std::size_t dataBytes = 0;        // the bytes the sub-blocks hold, without their lengths
+};
+SubBlockData MeasureSubBlocks(std::span<const uint8_t> blocks);
+
 // The largest number of pixels that dataBytes bytes of LZW data of the given code size can
 // produce, whatever they hold: the n-th code after a clear names a string of at most n
 // pixels, and no string is longer than the table. Used to refuse allocating for pixels that
 // the data cannot hold.
 uint64_t MaxLzwPixels(int minCodeSize, std::size_t dataBytes);
 
-// Decodes data (dataBytes bytes followed by kLzwInputPadding zero bytes) into out, which
-// holds capacity + kLzwOutputSlack bytes. Pixels come out in the order the file stores
-// them; out[pixels] onwards is unspecified.
-LzwOutcome DecodeLzw(int minCodeSize, const uint8_t* data, std::size_t dataBytes, uint8_t* out, std::size_t capacity);
+// Decodes the data into out, which holds capacity + kLzwOutputSlack bytes. Pixels come out
+// in the order the file stores them; out[pixels] onwards is unspecified. The sub-blocks are
+// read through a small window, so no copy of the whole data is made.
+LzwOutcome DecodeLzw(int minCodeSize, const SubBlockData& data, uint8_t* out, std::size_t capacity);
 
 }  // namespace ole
