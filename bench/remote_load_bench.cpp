@@ -6,8 +6,9 @@
 //     remote load / (curl + array load)
 //
 // which the remote load keeps at or below 1.2. The remote load counts from the call of
-// LoadAnimatedGIF_Remote to the end of the build, so it includes the transfer, the cache
-// write, the hand-over to the user-interface thread and the copy into GIFBuffer.
+// LoadAnimatedGIF_Remote to the end of the build, so it includes the transfer, the
+// hand-over to the user-interface thread and the copy into GIFBuffer; the cache entry is
+// written meanwhile, beside the build.
 //
 //   remote_load_bench [ROUNDS]   (default 9)
 #include <spawn.h>
@@ -92,12 +93,20 @@ double TimeArrayLoad(const Bytes& gif) {
     return t;
 }
 
-double TimeRemoteLoad(const std::string& url, int32_t frames) {
+struct RemoteTimes {
+    double total = 0, untilAnnounced = 0;  // the second: the download, up to RemoteLoadComplete
+};
+
+RemoteTimes TimeRemoteLoad(const std::string& url, int32_t frames) {
     auto hosted = FreshControl();
+    RemoteTimes t;
     const auto start = Clock::now();
+    hosted->host.onEvent = [&](int32_t number, std::span<rt::EventArg>) {
+        if (number == anigif::kEventRemoteLoadComplete) t.untilAnnounced = Seconds(start);
+    };
     hosted->control->LoadAnimatedGIF_Remote(url);
     const bool loaded = testing_support::PumpUntil([&] { return hosted->control->get_FrameCount() == frames; }, 60000);
-    const double t = Seconds(start);
+    t.total = Seconds(start);
     if (!loaded) std::fprintf(stderr, "the remote load failed\n");
     return t;
 }
@@ -115,18 +124,21 @@ int main(int argc, char** argv) {
     const std::string url = server.Url("/big.gif");
     constexpr int32_t kFrames = 34;
 
-    std::vector<double> curl, array, remote;
+    std::vector<double> curl, array, remote, announced;
     TimeRemoteLoad(url, kFrames);  // warm-up: libcurl's set-up, the page cache, the heap
     for (int r = 0; r < rounds; ++r) {
         curl.push_back(TimeCurl(url));
         array.push_back(TimeArrayLoad(gif));
-        remote.push_back(TimeRemoteLoad(url, kFrames));
+        const RemoteTimes t = TimeRemoteLoad(url, kFrames);
+        remote.push_back(t.total);
+        announced.push_back(t.untilAnnounced);
     }
     const double c = Median(curl), a = Median(array), m = Median(remote);
     std::printf("GIF of %.1f MB, %d interleaved rounds, medians of wall time:\n", double(gif.size()) / 1e6, rounds);
     std::printf("  curl -s -o /dev/null   %7.1f ms\n", c * 1e3);
     std::printf("  array load             %7.1f ms\n", a * 1e3);
-    std::printf("  remote load            %7.1f ms\n", m * 1e3);
+    std::printf("  remote load            %7.1f ms  (%.1f ms of it until RemoteLoadComplete)\n", m * 1e3,
+                Median(announced) * 1e3);
     std::printf("ratio remote / (curl + array) = %.2f (at most 1.2 wanted)\n", m / (c + a));
     user::SetClock(nullptr);
     return 0;

@@ -183,7 +183,7 @@ bool LoadCached(const std::string& dir, const std::string& location, int64_t max
     uint8_t count[8];
     if (!ReadAll(f.fd, stored.data(), stored.size()) || stored != location || !ReadAll(f.fd, count, 8)) return false;
     const uint64_t n = GetLE(count, 8);
-    if (n > uint64_t(maxBytes) || uint64_t(st.st_size) != 20 + nameLength + n) return false;
+    if (n > uint64_t(maxBytes) || int64_t(st.st_size) != CacheEntrySize(location, n)) return false;
     std::vector<uint8_t> body(n);
     if (!ReadAll(f.fd, body.data(), body.size())) return false;
     bytes = std::move(body);
@@ -191,11 +191,11 @@ bool LoadCached(const std::string& dir, const std::string& location, int64_t max
     return true;
 }
 
+int64_t CacheEntrySize(const std::string& location, std::size_t n) { return int64_t(20 + location.size() + n); }
+
 void StoreCached(const std::string& dir, const std::string& location, const std::vector<uint8_t>& bytes,
                  int64_t cacheMaxBytes) {
-    if (dir.empty()) return;
-    const int64_t entrySize = int64_t(20 + location.size() + bytes.size());
-    if (entrySize > cacheMaxBytes) return;
+    if (dir.empty() || CacheEntrySize(location, bytes.size()) > cacheMaxBytes) return;
     if (!MakeDirectories(dir)) return;
 
     static std::atomic<unsigned> serial{0};

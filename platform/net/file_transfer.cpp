@@ -29,6 +29,7 @@ bool OpenFile(Transfer& t) {
         return false;
     }
     t.fd = fd;
+    if (st.st_size > 0 && st.st_size <= t.spec.limits.maxBytes) t.body.reserve(std::size_t(st.st_size));
     return true;
 }
 

@@ -8,9 +8,20 @@ namespace net::detail {
 
 namespace {
 
+// Bytes libcurl hands over per call: large enough that a download of megabytes takes a few
+// hundred calls (each also writes the cache entry), not thousands.
+constexpr long kReceiveBufferBytes = 256 * 1024;
+
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const std::size_t n = size * count;
+    if (t.body.empty()) {
+        // Room for the declared length at once (never past the ceiling), so that a large
+        // download is not copied again each time the buffer grows.
+        curl_off_t declared = -1;
+        curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+        if (declared > 0 && declared <= t.spec.limits.maxBytes) t.body.reserve(std::size_t(declared));
+    }
     // A short count stops the transfer (CURLE_WRITE_ERROR).
     return t.Append(data, n) ? n : 0;
 }
@@ -46,7 +57,8 @@ CURL* OpenHttp(Transfer& t) {
               Set(easy, CURLOPT_CONNECTTIMEOUT_MS, long(limits.noDataTimeoutMs)) &&
               Set(easy, CURLOPT_WRITEFUNCTION, OnBody) && Set(easy, CURLOPT_WRITEDATA, &t) &&
               Set(easy, CURLOPT_HEADERFUNCTION, OnHeader) && Set(easy, CURLOPT_HEADERDATA, &t) &&
-              Set(easy, CURLOPT_PRIVATE, &t) && Set(easy, CURLOPT_USERAGENT, "Quorl");
+              Set(easy, CURLOPT_PRIVATE, &t) && Set(easy, CURLOPT_USERAGENT, "Quorl") &&
+              Set(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     if (ok && !limits.trustedAuthorities.empty()) ok = Set(easy, CURLOPT_CAINFO, limits.trustedAuthorities.c_str());
     if (!ok) {
         curl_easy_cleanup(easy);

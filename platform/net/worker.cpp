@@ -130,9 +130,14 @@ void Worker::Drop(uint64_t id) {
 }
 
 void Worker::Succeed(Transfer& t) {
-    if (t.spec.location.kind == Location::Http)
-        StoreCached(t.spec.cacheDir, t.spec.location.text, t.body, t.spec.limits.cacheMaxBytes);
+    // The cache is written after the hand-over, from a copy, so that the disk write here and
+    // the load on the user-interface thread run side by side.
+    std::vector<uint8_t> kept;
+    const bool keep = t.spec.location.kind == Location::Http && !t.spec.cacheDir.empty() && !t.body.empty() &&
+                      CacheEntrySize(t.spec.location.text, t.body.size()) <= t.spec.limits.cacheMaxBytes;
+    if (keep) kept = t.body;
     sink_(Report{Report::Complete, t.spec.id, std::move(t.body), rt::kAsyncStatusComplete});
+    if (keep) StoreCached(t.spec.cacheDir, t.spec.location.text, kept, t.spec.limits.cacheMaxBytes);
 }
 
 void Worker::Fail(Transfer& t) {

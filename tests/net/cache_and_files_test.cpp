@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "net/reader_fixture.h"
@@ -48,6 +49,23 @@ TEST_F(NetReader, TheCachedCopyStandsInOnlyWhenAskedFor) {
                   c.status == rt::kAsyncStatusFromCache)
             << c.name;
     }
+}
+
+TEST_F(NetReader, AReadThatFailsOrIsCancelledLeavesNothingInTheCache) {
+    server.Route("/cut.gif", HttpServer::CutShort(Pattern(20000), 10000));
+    server.Route("/stalled.gif", HttpServer::Stall("HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\nGIF89a"));
+    Read(server.Url("/cut.gif"));
+    ASSERT_TRUE(Completed());
+    Read(server.Url("/stalled.gif"));
+    ASSERT_TRUE(PumpUntil([&] { return server.OpenConnections() == 1 && !heard.empty(); }));
+    Reader().Cancel("remoteGIF");
+    ASSERT_TRUE(server.WaitForNoConnections(10000));
+    DestroyReader();  // its worker has dropped the read by the time it is joined
+    const std::string dir = net::detail::CacheDirectory();
+    std::size_t files = 0;
+    if (std::filesystem::exists(dir))
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 0u);
 }
 
 TEST_F(NetReader, TheCacheLivesUnderXdgCacheHomeOrHome) {

@@ -46,6 +46,8 @@ std::string CacheDirectory();
 std::string CacheEntryPath(const std::string& dir, const std::string& location);
 // The bytes last kept for `location`; false when none are kept, or more than maxBytes.
 bool LoadCached(const std::string& dir, const std::string& location, int64_t maxBytes, std::vector<uint8_t>& bytes);
+// The size of the entry that keeps n bytes for `location`.
+int64_t CacheEntrySize(const std::string& location, std::size_t n);
 // Keeps `bytes` for `location` and drops the oldest entries until the cache holds no more
 // than cacheMaxBytes; keeps nothing larger than that. Failures only mean nothing is kept.
 void StoreCached(const std::string& dir, const std::string& location, const std::vector<uint8_t>& bytes,
