@@ -119,11 +119,11 @@ void ucAniGIF::put_Stretch(int32_t& newScale) {
         UserControl.PropertyChanged("Stretch");
         return;
     }
-    int32_t saved = Action;
+    const int32_t saved = Action;
     int32_t pause = kActionPause;
     put_Action(pause);
     UserControl_Resize();
-    put_Action(saved);  // a stop is the full stop: frame 1, loops refilled, FrameChanged
+    ApplyAction(saved, true);  // a stop is the full stop: frame 1, loops refilled, FrameChanged
     if (saved != kActionPlay) UserControl.Refresh();
     UserControl.PropertyChanged("Stretch");
 }

@@ -136,7 +136,9 @@ int32_t ucAniGIF::AnimationTimerProc(HWND hwnd, uint32_t, uintptr_t idEvent, uin
     return 0;
 }
 
-void ucAniGIF::put_Action(int32_t& Act) {
+void ucAniGIF::put_Action(int32_t& Act) { ApplyAction(Act, false); }
+
+void ucAniGIF::ApplyAction(int32_t Act, bool ownWriteBack) {
     if (CurrentFrame == 0 || Act < kActionStop || Act > kActionRestart || !IsUserMode()) return;
     // Finish the pending build first: its timer goes, the remaining frames are built and its
     // finishing steps run; the command then applies to the complete GIF. Those steps may
@@ -153,7 +155,7 @@ void ucAniGIF::put_Action(int32_t& Act) {
     case kActionStop:
     case kActionRestart:
         SetAnimationTimer(false, false);
-        LoopsRemaining = rt::CInt16(Header.Loops);
+        LoopsRemaining = ownWriteBack ? LoopsToPlay() : rt::CInt16(Header.Loops);
         CurrentFrame = 1;
         UserControl.Refresh();
         RaiseFrameChanged(1, false);

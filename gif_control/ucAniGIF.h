@@ -240,6 +240,11 @@ protected:
     // Loops as LoopsRemaining can hold them: a GIF may ask for up to 65535 loops, and beyond
     // 32767 the animation plays 32767 of them rather than failing to start.
     int16_t LoopsToPlay() const;
+    // The Action write. A stop or restart refills LoopsRemaining from Loops, which beyond 16
+    // bits overflows (error 6 to a caller that writes Action); a write-back of the control's
+    // own (Stretch restoring a stopped state) refills with LoopsToPlay instead, so that the
+    // change it makes finishes, repaint included.
+    void ApplyAction(int32_t Act, bool ownWriteBack);
 
     // ---- Instance fields, in the order of declaration ----
     rt::UserControlHost& UserControl;

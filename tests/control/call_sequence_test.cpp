@@ -138,7 +138,7 @@ public:
 
 private:
     // Loops above 16 bits do not fit LoopsRemaining: the Loops write and every stop or
-    // restart (also those inside Stretch and Mirrored) report overflow. The errors this
+    // restart written to Action report overflow. The errors this
     // driver's own handlers raise reach whoever raised the event (the host passes them on):
     // a call that raised one, or a tick, which must survive it. Nothing else may raise.
     bool BigLoops() const { return c_.Header.Loops > 32767; }

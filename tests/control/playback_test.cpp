@@ -534,9 +534,18 @@ TEST_F(PlaybackTest, LoopCountsAboveSixteenBitsLoadAndPlay) {
         EXPECT_EQ(Gif().get_Loops(), 40000);
         EXPECT_EQ(Gif().get_LoopsRemaining(), 32767);
         EXPECT_FALSE(Gif().GIFBuffer.HasStorage());
-        if (c.frames == 1) continue;
-        EXPECT_EQ(Gif().get_Action(), kActionPlay);
         int32_t stretch = anigif::kStretchFill;
+        if (c.frames == 1) {
+            // A single frame stays stopped; Stretch writes the stop back and repaints.
+            EXPECT_EQ(Gif().get_Action(), kActionStop);
+            Host().ClearLog();
+            EXPECT_EQ(ErrorOf([&] { Gif().put_Stretch(stretch); }), 0);
+            EXPECT_EQ(Gif().get_Stretch(), anigif::kStretchFill);
+            EXPECT_GT(Host().PaintCount(), 0);
+            EXPECT_EQ(Gif().get_LoopsRemaining(), 32767);
+            continue;
+        }
+        EXPECT_EQ(Gif().get_Action(), kActionPlay);
         EXPECT_NO_THROW(Gif().put_Stretch(stretch));  // pauses and resumes: no refill
         user::AdvanceClock(100);
         EXPECT_EQ(Gif().CurrentFrame, 2);
