@@ -28,9 +28,12 @@ struct TextMask {
 // The font file fontconfig picks for the family, weight and style asked for; empty when it
 // finds none.
 std::string ResolveFontFile(const FontSpec& font);
-// Resolves and opens the face now, so that the first text drawn in it comes without the
-// pause of a first font look-up (which can scan every installed font).
+// Asks for the face to be resolved and opened ahead of the first text drawn in it, so that
+// this text comes without the pause of a first font look-up (which can scan every installed
+// font). The work waits for PreparePendingFonts, which a host calls once what it shows
+// first is on the screen; a face not yet prepared is opened by the first text that needs it.
 void PrepareFont(const FontSpec& font);
+void PreparePendingFonts();
 // Rasterises one line. Empty text, or no usable face, gives an empty mask.
 TextMask RenderText(const FontSpec& font, const std::string& text);
 

@@ -110,11 +110,22 @@ TTF_Font* OpenFace(const FontSpec& font) {
     return Cache().Get({face.file, PixelSize(font.points), TtfStyle(font, face.bold, face.italic)});
 }
 
+std::vector<FontSpec>& Pending() {
+    static std::vector<FontSpec> fonts;
+    return fonts;
+}
+
 }  // namespace
 
 std::string ResolveFontFile(const FontSpec& font) { return Resolve(font).file; }
 
-void PrepareFont(const FontSpec& font) { OpenFace(font); }
+void PrepareFont(const FontSpec& font) { Pending().push_back(font); }
+
+void PreparePendingFonts() {
+    std::vector<FontSpec> fonts;
+    fonts.swap(Pending());
+    for (const FontSpec& font : fonts) OpenFace(font);
+}
 
 TextMask RenderText(const FontSpec& font, const std::string& text) {
     TextMask mask;

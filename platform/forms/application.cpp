@@ -1,6 +1,7 @@
 // The application: the back buffer, the message loop and the program's end.
 #include <algorithm>
 
+#include "platform/display/text.h"
 #include "platform/forms/forms.h"
 #include "platform/runtime/errors.h"
 #include "platform/user/timers.h"
@@ -55,6 +56,8 @@ Form& Application::Start(const FormDesign& design, const std::function<void(Form
     Guard([&form] { form.RunLoad(); });
     if (!form.Unloading()) form.Show();
     Flush();
+    // The fonts that labels asked for are looked up once the first frame is on the screen.
+    display::PreparePendingFonts();
     return form;
 }
 
