@@ -192,9 +192,13 @@ stacked_at() {
 }
 if start_saver "2026-12-26 08:00:00"; then
     win=$(saver_window | head -n 1)
-    state=$(xprop -id "$win" _NET_WM_STATE)
-    [[ $state == *_NET_WM_STATE_FULLSCREEN* && $state == *_NET_WM_STATE_ABOVE* ]] &&
-        pass "under openbox the window is full screen and above others" || fail "window state: $state"
+    # The full-screen state is asked for once the first frame is shown.
+    full_screen_above() {
+        local state; state=$(xprop -id "$win" _NET_WM_STATE)
+        [[ $state == *_NET_WM_STATE_FULLSCREEN* && $state == *_NET_WM_STATE_ABOVE* ]]
+    }
+    wait_for 5 full_screen_above && pass "under openbox the window is full screen and above others" ||
+        fail "window state: $(xprop -id "$win" _NET_WM_STATE)"
     geometry=$(xdotool getwindowgeometry --shell "$win" | tr '\n' ' ')
     [[ $geometry == *"X=0 Y=0 WIDTH=1920 HEIGHT=1080"* ]] && pass "it covers the whole screen, the panel too" ||
         fail "the window's geometry under openbox: $geometry"

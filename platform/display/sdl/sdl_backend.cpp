@@ -29,6 +29,9 @@ struct SdlBackend::State {
     std::vector<uint32_t> staging;
     // The keyboard: when another window takes it, the window takes it back shortly after,
     // and again every so often while it is still elsewhere (SDL ticks, ms).
+    // The full-screen state is asked for once the first frame is shown: SDL waits about
+    // 100 ms for the window manager's answer when it makes a window full screen.
+    bool fullScreenPending = false;
     bool focusLost = false;
     uint64_t regainAt = 0;
     // Where the pointer was last seen: X reports a motion when the window appears under a
@@ -225,7 +228,8 @@ void SdlBackend::Open(const WindowSettings& settings) {
     if (!settings.showInTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
     // Maximised and borderless is full screen: under a window manager the window takes the
     // full-screen state, which covers panels, and stays above other windows.
-    if (settings.borderless && settings.maximised) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP;
+    s.fullScreenPending = settings.borderless && settings.maximised;
+    if (s.fullScreenPending) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     s.window = SDL_CreateWindow(settings.caption.c_str(), 0, 0, s.width, s.height, flags);
     if (!s.window) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
     AttachSurface();
@@ -279,10 +283,16 @@ void SdlBackend::Present(std::span<const Rect> dirty) {
         if (!s.drawsIntoSurface) ConvertIntoSurface(r);
         rects.push_back({r.x, r.y, r.w, r.h});
     }
-    if (rects.empty() || SDL_UpdateWindowSurfaceRects(s.window, rects.data(), int(rects.size())) == 0) return;
-    // The surface went stale (the window's size changed before its event came): take the
-    // new one and show all of it.
-    ResizeSurface();
+    if (!rects.empty() && SDL_UpdateWindowSurfaceRects(s.window, rects.data(), int(rects.size())) != 0)
+        // The surface went stale (the window's size changed before its event came): take the
+        // new one and show all of it.
+        ResizeSurface();
+    if (s.fullScreenPending) {
+        s.fullScreenPending = false;
+        // Should the state bring a new size, its event or the next present's failure brings
+        // the new surface.
+        SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
 }
 
 void SdlBackend::ConvertIntoSurface(const Rect& r) {
