@@ -232,7 +232,6 @@ std::span<const MethodSlot> ucAniGIF::MethodTable() {
 rt::Variant ucAniGIF::Invoke(int32_t dispId, AccessorKind kind, std::span<rt::Variant> args) {
     for (const MemberInfo& m : MemberList()) {
         if (m.dispId != dispId || m.kind != kind) continue;
-        if (!m.invoke) rt::RaiseNotSupported(m.name);
         return m.invoke(*this, args);
     }
     rt::RaiseNoSuchMember(kClassName);

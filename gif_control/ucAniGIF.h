@@ -61,8 +61,7 @@ struct MemberInfo {
     std::vector<ParamMode> params;
     int32_t dispId;
     const char* description;  // nullptr where the accessor stores none
-    // Calls the accessor with args (by-reference arguments are written back); nullptr while
-    // the member is not available in this build.
+    // Calls the accessor with args (by-reference arguments are written back).
     rt::Variant (*invoke)(ucAniGIF&, std::span<rt::Variant> args);
     // The property page a design environment shows for the property; nullptr for none.
     const char* propertyPage = nullptr;
@@ -169,7 +168,7 @@ public:
     static std::span<const EventInfo> Events();
     static std::span<const MethodSlot> MethodTable();
     // Calls the accessor of kind `kind` with dispatch id `dispId`. Raises error 438 for an
-    // unknown pair, and error 445 naming the member when it is not available in this build.
+    // unknown pair.
     rt::Variant Invoke(int32_t dispId, AccessorKind kind, std::span<rt::Variant> args);
 
 protected:

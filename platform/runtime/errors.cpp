@@ -18,8 +18,5 @@ void RaiseNoSuchMember(const std::string& source) {
     throw RuntimeError(kErrNoSuchMember, source, "Object doesn't support this property or method");
 }
 void RaiseEndOfFile() { throw RuntimeError(kErrEndOfFile, "ReadGifFile", "End of File"); }
-void RaiseNotSupported(const std::string& member) {
-    throw RuntimeError(kErrNotSupported, member, member + " is not available in this build");
-}
 
 }  // namespace rt

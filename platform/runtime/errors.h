@@ -21,7 +21,6 @@ enum ErrorNumber : int32_t {
     kErrInvalidPropertyValue = 380,
     kErrClientSiteNotAvailable = 398,
     kErrNoSuchMember = 438,
-    kErrNotSupported = 445,
     kErrWrongArguments = 450,
     kErrControlNotFound = 730,
     kErrHost = 50000,  // a failing host member; the test host raises it on request
@@ -50,7 +49,5 @@ private:
 [[noreturn]] void RaiseNoSuchMember(const std::string& source);
 // What the GIF readers raise when the data ends: error 53 from "ReadGifFile".
 [[noreturn]] void RaiseEndOfFile();
-// A member whose behaviour this build does not provide.
-[[noreturn]] void RaiseNotSupported(const std::string& member);
 
 }  // namespace rt

@@ -25,17 +25,13 @@ TEST(RuntimeErrorTest, RaisersCarryNumberSourceAndDescription) {
         {rt::RaiseSubscript, rt::kErrSubscript, "", "Subscript out of range"},
         {rt::RaiseTypeMismatch, rt::kErrTypeMismatch, "", "Type mismatch"},
         {rt::RaiseEndOfFile, rt::kErrEndOfFile, "ReadGifFile", "End of File"},
-        {[] { rt::RaiseNotSupported("GetPalette"); }, rt::kErrNotSupported, "GetPalette", nullptr},
     };
     for (const auto& c : cases) {
         const auto e = RaisedBy(c.raise);
         ASSERT_TRUE(e) << "nothing raised for " << c.number;
         EXPECT_EQ(e->number(), c.number);
         EXPECT_EQ(e->source(), c.source);
-        if (c.description)
-            EXPECT_EQ(e->description(), c.description);
-        else
-            EXPECT_NE(e->description().find("GetPalette"), std::string::npos) << e->description();
+        EXPECT_EQ(e->description(), c.description);
         EXPECT_NE(std::string(e->what()).find(std::to_string(c.number)), std::string::npos);
     }
 }
