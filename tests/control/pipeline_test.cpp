@@ -8,6 +8,7 @@
 #include "control/frame_recipes.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/timers.h"
+#include "support/manual_clock_test.h"
 #include "support/raised.h"
 
 namespace {
@@ -27,14 +28,7 @@ using testing_support::HostedControl;
 using testing_support::HostRecord;
 
 // Playback runs on a clock the test moves.
-class Pipeline : public ::testing::Test {
-protected:
-    void SetUp() override { user::SetClock(&clock_); }
-    void TearDown() override { user::SetClock(nullptr); }
-
-private:
-    user::ManualClock clock_;
-};
+class Pipeline : public testing_support::ManualClockTest {};
 
 // An image descriptor of any size whose data is only an end code: the parser indexes it
 // without decoding anything.
