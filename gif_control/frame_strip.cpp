@@ -48,6 +48,17 @@ constexpr uint8_t kGlobalTable256 = 0x87;
 constexpr uint8_t kTransparentFlag = 0x01;
 constexpr uint8_t kTrailer = 0x3B;
 
+// The most that one load may hold in its strip, canvas and mask together. Each of them may
+// take up to the layer's 1 GiB, which real GIFs need (300 frames of 1920 x 1080 make a
+// 622 MB strip), but a few bytes of header can claim three such objects; a load that would
+// pass this fails as a load whose canvas cannot be made.
+constexpr int64_t kLoadBudgetBytes = int64_t(3) << 29;  // 1.5 GiB
+
+// Bytes of a bottom-up DIB of the given size, rows padded to 4 bytes.
+int64_t DibBytes(int bitsPerPixel, int64_t width, int64_t height) {
+    return (bitsPerPixel * width + 31) / 32 * 4 * height;
+}
+
 // The index table as GIF colour-table bytes: entry k = 0, 0, k.
 const std::array<uint8_t, kIndexTableBytes>& IndexPalette() {
     static const auto table = [] {
@@ -138,7 +149,10 @@ struct FrameStripBuilder {
             // frame is transparent, must let the background show: the canvas needs a mask.
             const bool partialFirst = first.Width != c.Header.GifWidth || first.Height != c.Header.GifHeight;
             scan.needMask = scan.needMask || first.Transparent == 1 || (scan.anyTransparent && partialFirst);
-            if (!c.CreateCanvasDIBs(scan.needMask)) return false;
+            const int64_t gifWidth = c.Header.GifWidth, gifHeight = c.Header.GifHeight;
+            const int64_t held = DibBytes(8, stripWidth, stripHeight) + DibBytes(24, gifWidth, gifHeight) +
+                                 (scan.needMask ? DibBytes(1, gifWidth, gifHeight) : 0);
+            if (held > kLoadBudgetBytes || !c.CreateCanvasDIBs(scan.needMask)) return false;
         }
         if (!MakeStrip(stripWidth, stripHeight)) return false;
         if (scan.anyTransparent || scan.needMask) c.MaskPalette.ReDim(0, 255);

@@ -20,6 +20,7 @@
 #include "gif_control/traps.h"
 #include "gif_control/ucAniGIF.h"
 #include "platform/gdi/gdi.h"
+#include "platform/runtime/heap_bytes.h"
 #include "platform/user/user.h"
 
 namespace anigif {
@@ -214,8 +215,10 @@ struct FramePainter {
     }
 
     void ClearCanvas() {
+        // The canvas comes zeroed from the allocator: the pages that no frame has drawn on
+        // stay untouched, and cost no memory, however large the GIF claims to be.
         const DibView canvas = CanvasView();
-        std::memset(canvas.bits, 0, std::size_t(rt::Mul32(canvas.height, canvas.stride)));
+        rt::ClearKeepingZeroPages(canvas.bits, std::size_t(rt::Mul32(canvas.height, canvas.stride)));
         if (c.MaskDIB == 0) return;
         const DibView mask = MaskView();
         std::memset(mask.bits, 0xFF, std::size_t(rt::Mul32(mask.height, mask.stride)));

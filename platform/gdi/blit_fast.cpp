@@ -371,7 +371,12 @@ void NearestBlit(const BlitJob& job, Scratch& s, bool avx2) {
         if (repeat && job.rop == SRCCOPY && CopyPreviousRow(dst, x0, n, y)) continue;
         const uint8_t* indices = copyIndices ? src.Row(sy) + job.cols->nearest[0] : nullptr;
         if (indices && AllBelow(indices, n, identity)) {
-            std::memcpy(dst.Row(y) + x0, indices, std::size_t(n));
+            // Index 0 onto a row that holds only index 0 is left as it is, so that the pages
+            // of a new DIB that no pixel reaches (a frame whose rows never arrived) stay
+            // untouched and cost no memory.
+            uint8_t* to = dst.Row(y) + x0;
+            if (!rt::AllZero(indices, std::size_t(n)) || !rt::AllZero(to, std::size_t(n)))
+                std::memcpy(to, indices, std::size_t(n));
             previous = sy;
             continue;
         }

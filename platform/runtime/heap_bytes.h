@@ -7,9 +7,11 @@
 // writes them, where a fill would touch every page.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace rt {
@@ -47,5 +49,33 @@ private:
     uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
 };
+
+// Whether n bytes all read zero; stops at the first 64 bytes that do not. Reading pages that
+// were never written costs no resident memory.
+inline bool AllZero(const uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        uint64_t any = 0;
+        for (std::size_t k = 0; k < 64; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, p + i + k, sizeof word);
+            any |= word;
+        }
+        if (any != 0) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
+
+// Sets n bytes to zero a page at a time, leaving pages that already read zero unwritten: a
+// zeroed block cleared again keeps the pages that nothing drew untouched.
+inline void ClearKeepingZeroPages(uint8_t* p, std::size_t n) {
+    constexpr std::size_t kPage = 4096;
+    for (std::size_t at = 0; at < n; at += kPage) {
+        const std::size_t count = std::min(kPage, n - at);
+        if (!AllZero(p + at, count)) std::memset(p + at, 0, count);
+    }
+}
 
 }  // namespace rt
