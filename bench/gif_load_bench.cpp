@@ -1,7 +1,9 @@
 // Loading GIFs: the control's load (the parse, then every frame through the picture loader
 // into the strip) beside giflib's DGifSlurp of the same bytes, with the peak resident memory
-// of each, and the fixed cost of a frame over its LZW decode. bench/load_compare.sh runs
-// these in interleaved rounds and prints the ratios.
+// of each, and the fixed cost of a frame over its LZW decode; then the same for files whose
+// headers claim far more than they hold (tests/support/size_claims.h), loaded as the saver
+// loads its GIF, and two such stored "MouseIcon" pictures read back. bench/load_compare.sh
+// runs these in interleaved rounds and prints them side by side.
 //
 // Counters: peak_MB, the resident memory a run added at its highest (the peak is reset when
 // the run starts, with free heap memory handed back first); budget_MB, what a load may peak
@@ -21,6 +23,7 @@
 
 #include "gif_lzw.h"
 #include "support/gif_writer.h"
+#include "support/size_claims.h"
 #include "support/testable_control.h"
 
 namespace {
@@ -188,18 +191,25 @@ int ReadMemory(GifFileType* gif, GifByteType* to, int n) {
     return int(count);
 }
 
-void Slurp(benchmark::State& state, const Input& in) {
-    if (in.gif.empty()) return state.SkipWithError("no input");
+// frames: what giflib must read; a negative count takes whatever it reads before it
+// refuses the file.
+void Slurp(benchmark::State& state, const Bytes& gif, int frames) {
+    if (gif.empty()) return state.SkipWithError("no input");
     const PeakMemory peak;
     for (auto _ : state) {
-        MemoryReader reader{&in.gif};
+        MemoryReader reader{&gif};
         int error = 0;
         GifFileType* file = DGifOpen(&reader, &ReadMemory, &error);
-        if (!file || DGifSlurp(file) != GIF_OK || file->ImageCount != in.frames) state.SkipWithError("giflib failed");
+        const bool read = file && DGifSlurp(file) == GIF_OK && file->ImageCount == frames;
+        if (frames >= 0 && !read) state.SkipWithError("giflib failed");
         benchmark::DoNotOptimize(file ? file->SavedImages : nullptr);
         if (file) DGifCloseFile(file, &error);
     }
     state.counters["peak_MB"] = peak.Megabytes();
+}
+
+void Slurp(benchmark::State& state, const Input& in) {
+    Slurp(state, in.gif, in.frames);
     state.counters["frames"] = in.frames;
 }
 
@@ -216,6 +226,60 @@ void LzwOnly(benchmark::State& state, const Input& in, int codeSize) {
             if (outcome.pixels != pixels) state.SkipWithError("the decode failed");
         }
     state.counters["frames"] = in.frames;
+}
+
+// ---- Files that claim far more than they hold ----
+
+void LoadClaim(benchmark::State& state, const testing_support::SizeClaim& claim) {
+    const PeakMemory peak;
+    for (auto _ : state) {
+        testing_support::HostedControl hosted;
+        hosted.control->DelayAnimation = 0;
+        hosted.host.SetSizePixels(1920, 1080);
+        if (hosted.Load(claim.gif) != claim.frames) state.SkipWithError("the load gave another frame count");
+    }
+    state.counters["peak_MB"] = peak.Megabytes();
+}
+
+void ReadMouseIcon(benchmark::State& state, ole::PictureKind kind, const Bytes& file) {
+    ole::RegisterPictureLoader();
+    const rt::ByteArray contents = testing_support::StoredMouseIcon(kind, file);
+    const PeakMemory peak;
+    for (auto _ : state) {
+        testing_support::HostedControl hosted;
+        rt::PropertyBag stored =
+            rt::PropertyBag::FromContents(std::span<const uint8_t>(contents.Data(), contents.Count()));
+        hosted.control->UserControl_ReadProperties(stored);
+        benchmark::DoNotOptimize(hosted.control->get_MouseIcon());
+    }
+    state.counters["peak_MB"] = peak.Megabytes();
+}
+
+void RegisterClaims() {
+    for (const testing_support::SizeClaim& claim : testing_support::SizeClaims()) {
+        benchmark::RegisterBenchmark(("LoadClaim/" + claim.name).c_str(), LoadClaim, claim)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("GiflibClaim/" + claim.name).c_str(),
+                                     [gif = claim.gif](benchmark::State& s) { Slurp(s, gif, -1); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+    const struct {
+        const char* name;
+        ole::PictureKind kind;
+        Bytes file;
+    } icons[] = {
+        {"a BMP header claiming 18918 x 18918 pixels", ole::PictureKind::Bitmap,
+         testing_support::BmpClaimingRowsItLacks()},
+        {"a GIF screen of 32767 x 32767 around one pixel", ole::PictureKind::Gif,
+         testing_support::GifWithAScreenAroundOnePixel()},
+    };
+    for (const auto& icon : icons)
+        benchmark::RegisterBenchmark((std::string("MouseIcon/") + icon.name).c_str(), ReadMouseIcon, icon.kind,
+                                     icon.file)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
 }
 
 // clang-format off
@@ -248,4 +312,11 @@ BENCHMARK(BM_LzwOnlyNoise256)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    RegisterClaims();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

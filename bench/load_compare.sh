@@ -3,7 +3,7 @@
 # each input, the control's load beside giflib's DGifSlurp of the same bytes: the medians of
 # the rounds, the ratio of the times, the peak resident memory of each and the memory a load
 # may take (the decoded frames plus the file plus the canvas plus 2 MB), then the fixed cost
-# of a frame over its LZW decode. The machine may be shared: more rounds steady the medians.
+# of a frame over its LZW decode; then the same for files that claim far more than they hold. The machine may be shared: more rounds steady the medians.
 #   bench/load_compare.sh [rounds]      (default 7; build/ must hold the benchmarks)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +21,8 @@ runs = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("run_type") != "iteration":
         continue
-    name = b["name"].split("/")[0]
+    parts = b["run_name"].split("/")
+    name = "/".join(p for p in parts if not p.startswith(("iterations:", "repeats:")))
     runs.setdefault(name, []).append(b)
 
 def median(name, key):
@@ -39,4 +40,14 @@ for label, key in inputs:
 frames = 10000
 fixed = (median("BM_LoadSmall10000", "real_time") - median("BM_LzwOnlySmall10000", "real_time")) / frames * 1000
 print(f"fixed cost of a 32 x 32 frame over its LZW decode: {fixed:.2f} us")
+print()
+print(f"{'file claiming more than it holds':<60} {'ours ms':>9} {'peak MB':>8} {'giflib ms':>10} {'giflib MB':>10}")
+for name in runs:
+    kind, _, claim = name.partition("/")
+    if kind == "LoadClaim":
+        theirs = "GiflibClaim/" + claim
+        print(f"{claim:<60} {median(name, 'real_time'):9.2f} {median(name, 'peak_MB'):8.1f} "
+              f"{median(theirs, 'real_time'):10.3f} {median(theirs, 'peak_MB'):10.1f}")
+    elif kind == "MouseIcon":
+        print(f"{'stored MouseIcon: ' + claim:<60} {median(name, 'real_time'):9.2f} {median(name, 'peak_MB'):8.1f}")
 EOF

@@ -152,5 +152,8 @@ bool FillRectWithBrush(HDC dc, const RECT& rect, HBRUSH brush);
 // The number of live objects in the handle table (DCs, bitmaps, brushes; stock objects are
 // not counted), so tests can prove that everything is deleted.
 std::size_t LiveObjectCount();
+// The pixel memory that live DIB sections were given (stock objects aside), so tests can
+// hold a load to its budget.
+std::size_t LiveBitmapBytes();
 
 }  // namespace gdi

@@ -354,4 +354,11 @@ HDC CreateDCOnMemory(uint32_t* pixels, int width, int height, std::ptrdiff_t str
 
 std::size_t LiveObjectCount() { return table().objects.size() - table().stockCount; }
 
+std::size_t LiveBitmapBytes() {
+    std::size_t bytes = 0;
+    for (const auto& [handle, object] : table().objects)
+        if (const Bitmap* b = std::get_if<Bitmap>(&object); b && !b->stock) bytes += b->memory.size();
+    return bytes;
+}
+
 }  // namespace gdi
