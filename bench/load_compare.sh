@@ -41,13 +41,15 @@ frames = 10000
 fixed = (median("BM_LoadSmall10000", "real_time") - median("BM_LzwOnlySmall10000", "real_time")) / frames * 1000
 print(f"fixed cost of a 32 x 32 frame over its LZW decode: {fixed:.2f} us")
 print()
-print(f"{'file claiming more than it holds':<60} {'ours ms':>9} {'peak MB':>8} {'giflib ms':>10} {'giflib MB':>10}")
-for name in runs:
+print(f"{'file claiming more than it holds':<66} {'ours ms':>9} {'peak MB':>8} {'giflib ms':>10} {'giflib MB':>10}")
+for name in sorted(runs):
     kind, _, claim = name.partition("/")
     if kind == "LoadClaim":
         theirs = "GiflibClaim/" + claim
-        print(f"{claim:<60} {median(name, 'real_time'):9.2f} {median(name, 'peak_MB'):8.1f} "
+        print(f"{claim:<66} {median(name, 'real_time'):9.2f} {median(name, 'peak_MB'):8.1f} "
               f"{median(theirs, 'real_time'):10.3f} {median(theirs, 'peak_MB'):10.1f}")
-    elif kind == "MouseIcon":
-        print(f"{'stored MouseIcon: ' + claim:<60} {median(name, 'real_time'):9.2f} {median(name, 'peak_MB'):8.1f}")
+for name in sorted(runs):
+    kind, _, claim = name.partition("/")
+    if kind == "MouseIcon":
+        print(f"{'stored MouseIcon: ' + claim:<66} {median(name, 'real_time'):9.2f} {median(name, 'peak_MB'):8.1f}")
 EOF
