@@ -1,20 +1,10 @@
-// The control's load (parse and frame build) beside a plain giflib decode of the same bytes,
-// and the canvas paint of the saver-sized GIF onto full-screen 32-bit targets with HALFTONE
-// beside a plain fill of the same target.
-//
-// The load decodes every frame once into the 8-bit strip through the picture loader; the
-// giflib row is the floor for that work (the same LZW decode, no strip, no one-frame GIFs).
-// The paint composes one frame into the 24-bit canvas and stretches the whole canvas onto
-// the target; the fill row is the cost of writing the target once.
+// The canvas paint of a saver-sized GIF onto full-screen 32-bit targets with HALFTONE beside
+// a plain fill of the same target. The paint composes one frame into the 24-bit canvas and
+// stretches the whole canvas onto the target; the fill row is the cost of writing the target
+// once. The load's own benchmarks are in gif_load_bench.cpp.
 #include <benchmark/benchmark.h>
-#include <gif_lib.h>
 
-#include <algorithm>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <cstdint>
 
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
@@ -59,99 +49,16 @@ Bytes MakeGif(const GifSpec& s) {
     return w.Trailer().Data();
 }
 
+constexpr GifSpec kSaverSpec{25, 509, 279, 256};
 const Bytes& Saver() {
-    static const Bytes gif = MakeGif({25, 509, 279, 256});
+    static const Bytes gif = MakeGif(kSaverSpec);
     return gif;
-}
-// The saver's own GIF, read from the source tree: real LZW compression rather than the
-// literal codes the writer makes.
-const Bytes& StoredGif() {
-    static const Bytes gif = [] {
-        std::ifstream in(std::filesystem::path(__FILE__).parent_path().parent_path() / "assets" / "quorl.gif",
-                         std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
-    return gif;
-}
-const Bytes& FullHd() {
-    static const Bytes gif = MakeGif({100, 1920, 1080, 16});
-    return gif;
-}
-
-// Frame pixels of a GIF made by MakeGif.
-double FramePixels(const GifSpec& s) {
-    double n = double(s.width) * s.height;
-    for (int i = 1; i < s.frames; ++i) n += double(s.width) * (s.height - 9 - i % 6);
-    return n;
 }
 
 void SetRate(benchmark::State& state, double pixelsPerIteration) {
     state.counters["Mpx/s"] =
         benchmark::Counter(pixelsPerIteration / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
-
-void Load(benchmark::State& state, const Bytes& gif, const GifSpec& spec) {
-    testing_support::HostedControl hosted;
-    hosted.control->DelayAnimation = 0;
-    hosted.host.SetSizePixels(spec.width, spec.height);
-    for (auto _ : state) {
-        const int32_t frames = hosted.Load(gif);
-        if (frames != spec.frames) state.SkipWithError("the load failed");
-    }
-    SetRate(state, FramePixels(spec));
-}
-
-struct MemoryReader {
-    const Bytes* bytes;
-    std::size_t at = 0;
-};
-
-int ReadMemory(GifFileType* gif, GifByteType* to, int n) {
-    auto* r = static_cast<MemoryReader*>(gif->UserData);
-    const std::size_t count = std::min(std::size_t(n), r->bytes->size() - r->at);
-    std::memcpy(to, r->bytes->data() + r->at, count);
-    r->at += count;
-    return int(count);
-}
-
-void Slurp(benchmark::State& state, const Bytes& gif, const GifSpec& spec) {
-    for (auto _ : state) {
-        MemoryReader reader{&gif};
-        int error = 0;
-        GifFileType* file = DGifOpen(&reader, &ReadMemory, &error);
-        if (!file || DGifSlurp(file) != GIF_OK || file->ImageCount != spec.frames) state.SkipWithError("giflib failed");
-        benchmark::DoNotOptimize(file ? file->SavedImages : nullptr);
-        if (file) DGifCloseFile(file, &error);
-    }
-    SetRate(state, FramePixels(spec));
-}
-
-constexpr GifSpec kSaverSpec{25, 509, 279, 256};
-constexpr GifSpec kFullHdSpec{100, 1920, 1080, 16};
-
-void BM_LoadSaverGif(benchmark::State& state) { Load(state, Saver(), kSaverSpec); }
-void BM_GiflibSlurpSaverGif(benchmark::State& state) { Slurp(state, Saver(), kSaverSpec); }
-void BM_LoadFullHdGif(benchmark::State& state) { Load(state, FullHd(), kFullHdSpec); }
-void BM_GiflibSlurpFullHdGif(benchmark::State& state) { Slurp(state, FullHd(), kFullHdSpec); }
-
-// The stored GIF's frames: frame 1 is 509 x 279, frames 2 to 25 are as wide and a little
-// lower; the rate counts the overall size per frame, an upper bound of what is decoded.
-constexpr GifSpec kStoredSpec{25, 509, 279, 256};
-void BM_LoadStoredGif(benchmark::State& state) {
-    if (StoredGif().empty()) return state.SkipWithError("assets/quorl.gif not found");
-    Load(state, StoredGif(), kStoredSpec);
-}
-void BM_GiflibSlurpStoredGif(benchmark::State& state) {
-    if (StoredGif().empty()) return state.SkipWithError("assets/quorl.gif not found");
-    Slurp(state, StoredGif(), kStoredSpec);
-}
-
-BENCHMARK(BM_LoadStoredGif)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GiflibSlurpStoredGif)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadSaverGif)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GiflibSlurpSaverGif)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFullHdGif)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GiflibSlurpFullHdGif)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The saver's paint: frames in turn composed on the canvas, the canvas stretched with
 // HALFTONE over the whole target.
