@@ -60,18 +60,16 @@ cpu_ticks() {
   echo $(( ${12} + ${13} ))
 }
 
-free_display() {
-  local n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  echo "$n"
-}
-
+# Starts a virtual X server with a screen of the given size; sets server_pid and display.
+# The server picks a free display number itself and writes it once it takes connections,
+# so that a script or test running beside this one cannot take the same number meanwhile.
 start_server() {
-  local n=$1 screen=$2
-  Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset >"$logdir/xvfb-$n.log" 2>&1 &
+  local screen=$1 numbers="$logdir/display"
+  : >"$numbers"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$numbers" >>"$logdir/xvfb.log" 2>&1 &
   server_pid=$!
-  for _ in $(seq 100); do
-    [ -S "/tmp/.X11-unix/X$n" ] && return 0
+  for _ in $(seq 200); do
+    if [ -s "$numbers" ]; then display=:$(head -n 1 "$numbers"); return 0; fi
     kill -0 "$server_pid" 2>/dev/null || return 1
     sleep 0.05
   done
@@ -111,10 +109,9 @@ available() {
 measure() {
   local name=$1 screen=$2
   local size=${screen%x*}
-  local n; n=$(free_display)
-  if ! start_server "$n" "$screen"; then echo "$name: cannot start Xvfb" >&2; return; fi
+  if ! start_server "$screen"; then echo "$name: cannot start Xvfb" >&2; return; fi
   # shellcheck disable=SC2046
-  DISPLAY=":$n" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $(command_of "$name" "${size%x*}" "${size#*x}") \
+  DISPLAY="$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $(command_of "$name" "${size%x*}" "${size#*x}") \
     >"$logdir/$name.log" 2>&1 &
   local pid=$!
   sleep "$warmup"

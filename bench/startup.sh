@@ -32,11 +32,12 @@ command -v Xvfb >/dev/null || { echo "Xvfb is needed (scripts/deps.sh tests inst
 [ -x "$saver" ] || { echo "no saver at $saver" >&2; exit 1; }
 cc -O2 -shared -fPIC "$here/startup_probe.c" -o "$work/probe.so" -ldl || exit 1
 
-n=90
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+# The server picks a free display number itself and writes it once it takes connections.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+n=$(head -n 1 "$work/display")
 
 steps=(main video loaded window composed shown)
 for ((round = 1; round <= rounds; ++round)); do

@@ -15,23 +15,22 @@ cleanup() {
     rm -f "$log"
 }
 trap cleanup EXIT
-# A free display number: no lock file and no socket. Xvfb refuses one taken meanwhile, so a
-# few numbers are tried.
-for n in $(seq 141 190); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >"$log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-        DISPLAY=":$n" "$@"
-        exit $?
-    fi
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
+# The server picks a free display number itself and writes it once it takes connections: a
+# number chosen here could be taken meanwhile by a test running beside this one.
+display=$(mktemp)
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$display" >"$log" 2>&1 &
+xvfb_pid=$!
+# Generous: other builds and tests may load the machine heavily.
+for _ in $(seq 300); do
+    [ -s "$display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
 done
+n=$(head -n 1 "$display")
+rm -f "$display"
+if [[ $n =~ ^[0-9]+$ ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    DISPLAY=":$n" "$@"
+    exit $?
+fi
 echo "FAIL: no virtual X display could be started"; cat "$log"
 exit 1
