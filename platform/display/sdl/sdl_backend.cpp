@@ -27,11 +27,11 @@ struct SdlBackend::State {
     // The back buffer while there is no window, and where the window's surface cannot be
     // drawn into (then presenting converts the dirty rectangles into it).
     std::vector<uint32_t> staging;
-    // The keyboard: when another window takes it, the window takes it back shortly after,
-    // and again every so often while it is still elsewhere (SDL ticks, ms).
     // The full-screen state is asked for once the first frame is shown: SDL waits about
     // 100 ms for the window manager's answer when it makes a window full screen.
     bool fullScreenPending = false;
+    // The keyboard: when another window takes it, the window takes it back shortly after,
+    // and again every so often while it is still elsewhere (SDL ticks, ms).
     bool focusLost = false;
     uint64_t regainAt = 0;
     // Where the pointer was last seen: X reports a motion when the window appears under a
