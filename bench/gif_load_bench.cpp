@@ -1,6 +1,6 @@
-// Loading GIFs: the control's load (the parse, then every frame through the picture loader
-// into the strip) beside giflib's DGifSlurp of the same bytes, with the peak resident memory
-// of each, and the fixed cost of a frame over its LZW decode; then the same for files whose
+// Loading GIFs: the control's load (the parse, then every frame decoded into the strip)
+// beside giflib's DGifSlurp of the same bytes, with the peak resident memory of each, and
+// the fixed cost of a frame over its LZW decode; then the same for files whose
 // headers claim far more than they hold (tests/support/size_claims.h), loaded as the saver
 // loads its GIF, and two such stored "MouseIcon" pictures read back. bench/load_compare.sh
 // runs these in interleaved rounds and prints them side by side.

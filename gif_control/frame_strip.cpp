@@ -2,12 +2,16 @@
 // section, frame i at x = StripX, and decides whether the control draws through a canvas
 // and whether that canvas needs a mask.
 //
-// The control has no GIF decoder of its own. Each frame is cut out of GIFBuffer into
-// FrameGIF as a stand-alone one-frame GIF whose colour tables are replaced by the index
-// table (entry k = red 0, green 0, blue k); the picture loader decodes it and the picture
-// is rendered into the strip, whose own colour table is the same index table. Every strip
-// pixel thus holds the frame's colour index; real colours enter the strip's colour table
-// only when a frame is drawn.
+// The control has no GIF decoder of its own. The picture layer decodes each frame's image
+// block straight out of GIFBuffer into the frame's place in the strip, as colour indices;
+// real colours enter the strip's colour table only when a frame is drawn. Neither a copy of
+// the frame's bytes nor a decoded picture is made on the way, so that a load holds little
+// more than its file, its strip and its canvas.
+//
+// A frame whose graphic control extension is not laid out as the usual 4-byte block is the
+// exception: the picture loader, reading a file that holds just this frame, follows the
+// extension's stored lengths into the image, and such a frame is decoded as that file, in
+// FrameGIF, and rendered into the strip, whose colour table is then the index table.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -23,7 +27,7 @@ namespace anigif {
 
 namespace {
 
-// The one-frame GIF, 1-based positions:
+// The one-frame GIF of such a frame, 1-based positions:
 //   1-6     signature and version, as stored
 //   7-10    logical screen width and height: the frame's own (copies of P+5..P+8)
 //   11      packed field Or 0x87: a global table of 256 entries
@@ -43,7 +47,8 @@ constexpr int32_t kIndexTableBytes = 768;
 constexpr int32_t kExtensionAt = 782;
 constexpr int32_t kExtensionBytes = 8;
 constexpr int32_t kImageAtAfterExtension = 790;
-constexpr int32_t kFrameGIFSlack = 790;  // FrameGIF = largest image block + this
+constexpr int32_t kFrameGIFSlack = 790;  // FrameGIF = the image block + this
+constexpr int32_t kExtensionBlockSize = 4;
 constexpr uint8_t kGlobalTable256 = 0x87;
 constexpr uint8_t kTransparentFlag = 0x01;
 constexpr uint8_t kTrailer = 0x3B;
@@ -90,20 +95,18 @@ void CopyInto(rt::ByteArray& dst, int32_t at, const uint8_t* src, int32_t n) {
 struct FrameScan {
     int32_t totalWidth = 0;
     int32_t maxHeight = 0;
-    int32_t maxBlockLen = 0;
     bool anyTransparent = false;
     bool allRestoreBackground = true;
     bool needMask = false;
 };
 
-FrameScan ScanFrames(const rt::Array<FrameRecord>& frames, const rt::Array<ImageBlock>& blocks) {
+FrameScan ScanFrames(const rt::Array<FrameRecord>& frames) {
     FrameScan s;
     for (int32_t i = 1; i <= frames.UBound(); ++i) {
         const FrameRecord& f = frames(i);
         s.totalWidth = rt::Add32(s.totalWidth, f.Width);
         s.maxHeight = std::max(s.maxHeight, f.Height);
         s.anyTransparent = s.anyTransparent || f.Transparent == 1;
-        s.maxBlockLen = std::max(s.maxBlockLen, blocks(i).Length);
         // Only frames that all clear their area (disposal 2) can be drawn without a canvas;
         // a frame that clears or restores its area (2, 3) makes the canvas need a mask.
         if (f.Disposal != 2) s.allRestoreBackground = false;
@@ -135,7 +138,7 @@ struct FrameStripBuilder {
 
     Bool16 FirstPass(Bool16& firstPass) {
         c.Mirrored &= ~kFrameOneMark;  // whatever build left it: frame 1 here is not flipped yet
-        FrameScan scan = ScanFrames(c.Frames, c.ImageBlocks);
+        FrameScan scan = ScanFrames(c.Frames);
         int32_t stripWidth = scan.totalWidth, stripHeight = scan.maxHeight;
         const FrameRecord& first = c.Frames(1);
         if (!c.IsUserMode() || FrameCount() == 1) {
@@ -156,7 +159,6 @@ struct FrameStripBuilder {
         }
         if (!MakeStrip(stripWidth, stripHeight)) return false;
         if (scan.anyTransparent || scan.needMask) c.MaskPalette.ReDim(0, 255);
-        PrepareFrameGIF(scan.maxBlockLen);
         DecodeFrames(1, 1);
         // Frame 1 takes the mirror style before the layout step first paints it, so that it
         // never shows, nor lies on the canvas, unmirrored; the mark makes the finishing
@@ -168,7 +170,8 @@ struct FrameStripBuilder {
 
     Bool16 LaterPass() {
         const int32_t n = FrameCount();
-        // A paint of frame 1 since the first pass loaded real colours into the strip.
+        // A paint of frame 1 since the first pass loaded real colours into the strip; a frame
+        // rendered by the loader needs the index table there.
         if (n > 1) gdi::SetDIBColorTable(c.IndexedDC, 0, 256, IndexQuads().data());
         DecodeFrames(2, n);
         return Finish();
@@ -198,19 +201,26 @@ struct FrameStripBuilder {
         return true;
     }
 
-    // Positions 1 to 781 are the same for every frame and are written once.
-    void PrepareFrameGIF(int32_t maxBlockLen) {
-        c.FrameGIF.ReDim(1, rt::Add32(maxBlockLen, kFrameGIFSlack));
-        c.GIFBuffer.Ptr(kHeaderBytes);  // error 9 unless the file holds the 13 header bytes
-        CopyInto(c.FrameGIF, 1, c.GIFBuffer.Ptr(1), kHeaderBytes);
-        CopyInto(c.FrameGIF, kGlobalTableAt, IndexPalette().data(), kIndexTableBytes);
-        c.FrameGIF(11) |= kGlobalTable256;
+    // Whether the picture loader, reading frame i as a file of its own, would find the image
+    // right after the frame's graphic control extension (or has none to read): its block
+    // size byte 4 and a terminator after those 4 bytes. Error 9 when the file lacks them.
+    bool ImageFollowsExtension(int32_t i) const {
+        const FrameRecord& f = c.Frames(i);
+        if (c.ImageBlocks(i).Start == f.FrameStart) return true;
+        c.GIFBuffer.Ptr(int64_t(f.FrameStart) + kExtensionBytes - 1);
+        return c.GIFBuffer(int64_t(f.FrameStart) + 2) == kExtensionBlockSize &&
+               c.GIFBuffer(int64_t(f.FrameStart) + kExtensionBytes - 1) == 0;
     }
 
     // Writes frame i's one-frame GIF into FrameGIF; returns the bytes to hand over (P + L).
     int32_t AssembleFrameGIF(int32_t i) {
         const FrameRecord& f = c.Frames(i);
         const ImageBlock& block = c.ImageBlocks(i);
+        c.FrameGIF.ReDim(1, rt::Add32(block.Length, kFrameGIFSlack));
+        c.GIFBuffer.Ptr(kHeaderBytes);  // error 9 unless the file holds the 13 header bytes
+        CopyInto(c.FrameGIF, 1, c.GIFBuffer.Ptr(1), kHeaderBytes);
+        CopyInto(c.FrameGIF, kGlobalTableAt, IndexPalette().data(), kIndexTableBytes);
+        c.FrameGIF(11) |= kGlobalTable256;
         int32_t p = kExtensionAt;
         if (block.Start != f.FrameStart) {
             // The parser recorded the graphic control extension's position in FrameStart.
@@ -239,16 +249,36 @@ struct FrameStripBuilder {
     // The frame loop of both passes.
     void DecodeFrames(int32_t first, int32_t last) {
         c.LoadedTableSlot = -1;  // the strip's table holds no frame's colours
+        gdi::BITMAPINFO strip{};
+        gdi::GetDIBits(c.IndexedDC, c.IndexedDIB, 0, 0, nullptr, &strip, gdi::DIB_RGB_COLORS);
         for (int32_t i = first; i <= last; ++i) {
-            const int32_t byteCount = AssembleFrameGIF(i);
+            const bool direct = ImageFollowsExtension(i);
+            const int32_t byteCount = direct ? 0 : AssembleFrameGIF(i);
+            const ImageBlock& block = c.ImageBlocks(i);
+            c.GIFBuffer.Ptr(int64_t(block.Start) + block.Length - 1);  // error 9 past the file's end
             FrameRecord& f = c.Frames(i);
             f.StripX = i == 1 ? 0 : rt::Add32(c.Frames(i - 1).StripX, c.Frames(i - 1).Width);
+            if (direct) {
+                DecodeIntoStrip(f, block, strip.bmiHeader);
+                continue;
+            }
             const ole::PictureRef picture = c.PictureFromBytes(c.FrameGIF, byteCount);
             if (!picture) continue;  // a rejected frame keeps index 0
             // From the bottom edge with a negative height: the frame goes in upright.
             picture->Render(c.IndexedDC, f.StripX, 0, f.Width, f.Height, 0, picture->Height(), picture->Width(),
                             -picture->Height(), nullptr);
         }
+    }
+
+    // The strip is new and holds index 0 wherever no frame has been decoded yet; a frame the
+    // decoder rejects keeps it.
+    void DecodeIntoStrip(const FrameRecord& f, const ImageBlock& block, const gdi::BITMAPINFOHEADER& strip) {
+        // Every frame lies inside the strip, which is made for them; this only guards memory.
+        if (f.StripX < 0 || int64_t(f.StripX) + f.Width > strip.biWidth || f.Height > strip.biHeight) return;
+        const std::ptrdiff_t stride = std::ptrdiff_t(DibBytes(8, strip.biWidth, 1));
+        // Bottom-up: the top row is the last in memory.
+        uint8_t* topRow = c.IndexedBits + std::ptrdiff_t(strip.biHeight - 1) * stride + f.StripX;
+        ole::DecodeGifImageIndices({c.GIFBuffer.Ptr(block.Start), std::size_t(block.Length)}, topRow, -stride);
     }
 
     Bool16 AfterFirstPass(Bool16& firstPass) {

@@ -285,7 +285,7 @@ protected:
     rt::Array<int32_t> MaskPalette;     // 0 to 255, all black but during one table load
     rt::Array<ImageBlock> ImageBlocks;  // 1-based
     rt::ByteArray Scratch;              // the parser's read buffer, 0-based
-    rt::ByteArray FrameGIF;             // the frame builder's one-frame GIF (1-based)
+    rt::ByteArray FrameGIF;             // the frame builder's one-frame GIF, for the loader (1-based)
     rt::Array<int32_t> Pow2;            // 2^0 to 2^8 while a GIF loads
     rt::ByteArray GIFBuffer;            // the whole GIF file, 1-based
     ColorTableSet Cached;               // kept by CacheColorTables; count 1 while held

@@ -9,12 +9,14 @@
 //   file stores them, and the rest stays index 0: files in the wild are often cut short,
 //   and browsers show the rows that arrived.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cstring>
 
 #include "decoded_image.h"
 #include "gif_lzw.h"
+#include "platform/ole/picture.h"
 
 namespace ole {
 
@@ -281,6 +283,45 @@ std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes, GifDecodeR
     canvas->palette = s.lastPalette;
     if (report) *report = {image.codeSize, outcome.pixels, outcome.end == LzwEnd::Damaged};
     return canvas;
+}
+
+bool DecodeGifImageIndices(std::span<const uint8_t> block, uint8_t* topRow, std::ptrdiff_t stride) {
+    GifReader r{block};
+    ImageHeader image;
+    if (!ReadFirstImageHeader(r, image) || image.width == 0 || image.height == 0) return false;
+    const std::size_t width = image.width, height = image.height;
+    if (((width + 3) & ~std::size_t(3)) > kMaxPictureBytes / height) return false;
+
+    const SubBlockData data = MeasureSubBlocks(block.subspan(r.pos), true);
+    const std::size_t imagePixels = width * height;
+    const std::size_t wanted =
+        std::size_t(std::min<uint64_t>(imagePixels, MaxLzwPixels(image.codeSize, data.dataBytes)));
+    // The pixels in stored order, for this image only: its caller holds its own copy of
+    // every frame already, and a buffer kept for the next one would stay after the last.
+    rt::HeapBytes stored = rt::HeapBytes::Uninitialised(wanted + kLzwOutputSlack);
+    const uint8_t* pixels = stored.data();
+    if (!pixels) return false;
+    const std::size_t count = DecodeLzw(image.codeSize, data, stored.data(), wanted).pixels;
+
+    // An index past the end of a local table names no colour: the picture loader gives such
+    // a pixel the first entry of the target's table, index 0. Only literals up to 2^codeSize
+    // can occur, so most images need no look-up.
+    const std::size_t entries = image.table.size() / 3;
+    const bool outOfTable = entries != 0 && entries < (std::size_t(1) << std::min(image.codeSize, 8));
+    std::array<uint8_t, 256> lookup;
+    if (outOfTable)
+        for (std::size_t k = 0; k < lookup.size(); ++k) lookup[k] = k < entries ? uint8_t(k) : 0;
+    // Rows that no pixel reached are left as they are: zero, and not touched.
+    StoredRowOrder rows(int32_t(height), image.interlaced);
+    for (std::size_t first = 0; first < count; first += width) {
+        uint8_t* row = topRow + std::ptrdiff_t(rows.Next()) * stride;
+        const std::size_t n = std::min(width, count - first);
+        if (outOfTable)
+            for (std::size_t x = 0; x < n; ++x) row[x] = lookup[pixels[first + x]];
+        else
+            std::memcpy(row, pixels + first, n);
+    }
+    return true;
 }
 
 }  // namespace ole

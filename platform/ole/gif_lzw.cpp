@@ -60,30 +60,45 @@ uint64_t LoadLittleEndian64(const uint8_t* p) {
     return word;
 }
 
+constexpr uint8_t kTrailer[1] = {0x3B};
+
 // Walks sub-blocks: a length byte, then that many bytes (fewer when the file ends first).
 class SubBlockWalker {
 public:
-    explicit SubBlockWalker(std::span<const uint8_t> blocks) : blocks_(blocks) {}
+    SubBlockWalker(std::span<const uint8_t> blocks, bool trailerAfterCut)
+        : blocks_(blocks), trailerAfterCut_(trailerAfterCut) {}
     // The next sub-block's bytes; empty at a zero length or the end of the file.
     std::span<const uint8_t> Next() {
-        if (pos_ >= blocks_.size()) return {};
+        if (pos_ >= blocks_.size()) {
+            if (!trailerNext_) return {};
+            trailerNext_ = false;
+            return kTrailer;
+        }
         const std::size_t stored = blocks_[pos_++];
         const std::size_t n = std::min(stored, blocks_.size() - pos_);
         const std::span<const uint8_t> block = blocks_.subspan(pos_, n);
-        pos_ = n < stored ? blocks_.size() : pos_ + n;
+        if (n < stored) {
+            pos_ = blocks_.size();
+            trailerNext_ = trailerAfterCut_;
+            if (n == 0) return Next();
+        } else {
+            pos_ += n;
+        }
         return block;
     }
 
 private:
     std::span<const uint8_t> blocks_;
     std::size_t pos_ = 0;
+    bool trailerAfterCut_;
+    bool trailerNext_ = false;  // a cut sub-block goes on with the trailer
 };
 
 // The sub-blocks joined a window at a time, with zero padding behind, so that a code may
 // span two of them and the reader may load eight bytes at any place.
 class SubBlockWindow {
 public:
-    explicit SubBlockWindow(std::span<const uint8_t> blocks) : blocks_(blocks) {}
+    explicit SubBlockWindow(const SubBlockData& data) : blocks_(data.blocks, data.trailerAfterCut) {}
     // Moves the bytes from `in` to `end` to the front and appends sub-blocks behind them;
     // returns where those bytes now start and the new end. `in` lies past `end` (in the
     // padding) only once the data has ended.
@@ -201,9 +216,9 @@ struct TableState {
 
 }  // namespace
 
-SubBlockData MeasureSubBlocks(std::span<const uint8_t> blocks) {
-    SubBlockData data{blocks, 0};
-    SubBlockWalker walker(blocks);
+SubBlockData MeasureSubBlocks(std::span<const uint8_t> blocks, bool trailerAfterCut) {
+    SubBlockData data{blocks, 0, trailerAfterCut};
+    SubBlockWalker walker(blocks, trailerAfterCut);
     for (std::span<const uint8_t> block = walker.Next(); !block.empty(); block = walker.Next())
         data.dataBytes += block.size();
     return data;
@@ -218,7 +233,7 @@ uint64_t MaxLzwPixels(int minCodeSize, std::size_t dataBytes) {
 LzwOutcome DecodeLzw(int minCodeSize, const SubBlockData& data, uint8_t* out, std::size_t capacity) {
     TableState t(minCodeSize);
     Strings strings(t.clear, t.firstFree);
-    SubBlockWindow window(data.blocks);
+    SubBlockWindow window(data);
     CodeReader reader(window, data.dataBytes);
     const uint32_t endCode = t.clear + 1;
     std::size_t pos = 0;

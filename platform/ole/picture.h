@@ -72,6 +72,18 @@ HRESULT OleLoadPicture(const StreamRef& stream, int32_t size, bool runMode, Pict
 // The same decode straight from bytes (the property bag's loader uses it).
 PictureRef LoadPictureFromBytes(std::span<const uint8_t> bytes);
 
+// Decodes one image of a GIF into 8-bit colour indices in the caller's memory, without a
+// picture: the indices a file holding just this image would leave when loaded and rendered
+// 1:1 into an 8-bit target whose colour table is the file's own. `block` runs from the image
+// separator (0x2C) through the data sub-blocks. Pixel (x, y) of the Width x Height image
+// goes to topRow[y * stride + x] (a negative stride for bottom-up memory); Left and Top are
+// not read, interlaced rows land in display order. The memory must hold 0: pixels that do
+// not arrive (damaged or cut-off data) are not written, and a cut-off sub-block ends with the
+// trailer (0x3B) such a file would end with. An index past the end of the image's local
+// colour table becomes 0. False, with nothing written, when the block holds no image that
+// the loader takes (no LZW code size of 0 to 11, a width or height of 0, too many pixels).
+bool DecodeGifImageIndices(std::span<const uint8_t> block, uint8_t* topRow, std::ptrdiff_t stride);
+
 // Registers LoadPictureFromBytes as the property bag's object loader.
 void RegisterPictureLoader();
 

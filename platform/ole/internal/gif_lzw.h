@@ -39,12 +39,15 @@ struct LzwOutcome {
 
 // Image data as the file stores it: sub-blocks of a length byte and that many bytes, up to a
 // zero length or the end of the file. A sub-block cut short by the end of the file gives the
-// bytes that are there.
+// bytes that are there; with trailerAfterCut, the blocks are an image cut out of its file
+// and read as the same image in a file of its own, which ends with a trailer (0x3B): a
+// sub-block cut short then takes that byte as its last.
 struct SubBlockData {
     std::span<const uint8_t> blocks;  // from the first length byte on
     std::size_t dataBytes = 0;        // the bytes the sub-blocks hold, without their lengths
+    bool trailerAfterCut = false;
 };
-SubBlockData MeasureSubBlocks(std::span<const uint8_t> blocks);
+SubBlockData MeasureSubBlocks(std::span<const uint8_t> blocks, bool trailerAfterCut = false);
 
 // The largest number of pixels that dataBytes bytes of LZW data of the given code size can
 // produce, whatever they hold: the n-th code after a clear names a string of at most n
