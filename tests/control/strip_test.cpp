@@ -1,12 +1,10 @@
-// The frame strip builder: what the strip holds, the one-frame GIF handed to the picture
-// loader, and the canvas and mask decisions.
+// The frame strip builder: what the strip holds, and the canvas and mask decisions.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "control/frame_recipes.h"
-#include "platform/ole/picture.h"
 
 namespace {
 
@@ -96,51 +94,36 @@ TEST(FrameStrip, FrameTheLoaderRejectsKeepsIndexZero) {
         for (int x = 0; x < 6; ++x) EXPECT_EQ(strip.Get(x, y), x < 3 ? 7 : 0) << "(" << x << ", " << y << ")";
 }
 
-// The one-frame GIF of frame 1 stays in FrameGIF while the deferred build is pending.
-TEST(FrameStrip, OneFrameGifIsTheFrameAloneOverTheIndexTable) {
+// Frame 1 is in the strip as soon as the first pass of a deferred build is over: every
+// pixel, the transparent index included, whatever its Left and Top and its local table, and
+// nothing else yet.
+TEST(FrameStrip, FrameOneIsDecodedWhileTheDeferredBuildIsPending) {
     HostedControl hosted;
     auto& c = *hosted.control;
     c.DelayAnimation = kBuildDeferred;
     Frame first = recipes::Transparent(recipes::At(recipes::Solid(4, 2, 0), 10, 20), 2);
     first.pixels = {0, 1, 2, 3, 3, 2, 1, 0};
     first.options.localTable = testing_support::Grey(4);
-    const Bytes gif = recipes::Gif({first, recipes::Solid(14, 22, 1)});
-    ASSERT_EQ(hosted.Load(gif), 2);
+    ASSERT_EQ(hosted.Load(recipes::Gif({first, recipes::Solid(14, 22, 1)})), 2);
     ASSERT_EQ(c.TimerID, c.DeferredTimerId()) << "the deferred build is pending";
-    ASSERT_TRUE(c.FrameGIF.HasStorage());
-
-    const int32_t blockStart = c.ImageBlocks(1).Start, length = c.ImageBlocks(1).Length;
-    const int32_t p = 790, end = p + length;
-    // clang-format off
-    std::vector<std::pair<int32_t, uint8_t>> want = {
-        {1, 'G'}, {6, 'a'}, {7, 4}, {8, 0}, {9, 2}, {10, 0}, {11, uint8_t(gif[10] | 0x87)}, {12, gif[11]}, {13, gif[12]},
-        {14, 0}, {16, 0}, {16 + 3 * 200, 200}, {781, 255}, {782, 0x21}, {783, 0xF9},
-        {785, uint8_t(gif[std::size_t(c.Frames(1).FrameStart + 2)] & ~1)}, {788, 2}, {p, 0x2C},
-        {p + 1, 0}, {p + 2, 0}, {p + 3, 0}, {p + 4, 0}, {p + 5, 4}, {p + 7, 2}, {p + 9, 0x81}, {end, 0x3B}};
-    // clang-format on
-    for (int k = 0; k < 4; ++k)  // the local table reads 00 00 00, 00 00 01, 00 00 02, 00 00 03
-        for (int b = 0; b < 3; ++b) want.push_back({p + 10 + 3 * k + b, uint8_t(b == 2 ? k : 0)});
-    for (int32_t pos = p + 22; pos < end; ++pos) want.push_back({pos, gif[std::size_t(blockStart + pos - p - 1)]});
-    for (const auto& [pos, byte] : want) EXPECT_EQ(c.FrameGIF(pos), byte) << "FrameGIF position " << pos;
-
-    const auto picture = ole::LoadPictureFromBytes({c.FrameGIF.Ptr(1), std::size_t(end)});
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->PixelWidth(), 4);
-    EXPECT_EQ(picture->PixelHeight(), 2);
     const auto strip = recipes::Strip(c);
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(strip.Get(x, 1), first.pixels[std::size_t(4 + x)]) << "x " << x;
+    ASSERT_EQ(strip.width, 18);
+    ASSERT_EQ(strip.height, 22);
+    for (int y = 0; y < strip.height; ++y)
+        for (int x = 0; x < strip.width; ++x)
+            EXPECT_EQ(strip.Get(x, y), x < 4 && y < 2 ? first.pixels[std::size_t(4 * y + x)] : 0)
+                << "(" << x << ", " << y << ")";
 }
 
-TEST(FrameStrip, OneFrameGifHoldsTheImageRightAfterTheExtensionOrInItsPlace) {
+TEST(FrameStrip, FrameIsFoundPastItsExtensionAndWhatLiesBetween) {
     const struct {
         const char* name;
         bool gce, commentBetween;
-        int32_t separatorAt;
         std::string signature;
-    } cases[] = {{"no extension", false, false, 782, "GIF87a"},
-                 {"extension", true, false, 790, "GIF89a"},
-                 {"extension, then a comment", true, true, 790, "GIF89a"},
-                 {"lower-case signature", true, false, 790, "gif89a"}};
+    } cases[] = {{"no extension", false, false, "GIF87a"},
+                 {"extension", true, false, "GIF89a"},
+                 {"extension, then a comment", true, true, "GIF89a"},
+                 {"lower-case signature", true, false, "gif89a"}};
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         HostedControl hosted;
@@ -154,15 +137,34 @@ TEST(FrameStrip, OneFrameGifHoldsTheImageRightAfterTheExtensionOrInItsPlace) {
             .Gce(1, 4)
             .Image(0, 0, 3, 2, testing_support::Solid(3, 2, 6));
         ASSERT_EQ(hosted.Load(w.Trailer().Data()), 2);
-        ASSERT_TRUE(c.FrameGIF.HasStorage());
-        const int32_t p = tc.separatorAt, length = c.ImageBlocks(1).Length;
-        EXPECT_EQ(std::string(c.FrameGIF.Ptr(1), c.FrameGIF.Ptr(7)), tc.signature) << "the signature as stored";
-        EXPECT_EQ(c.FrameGIF(p), 0x2C);
-        if (tc.gce) {
-            EXPECT_EQ(c.FrameGIF(783), 0xF9);
-        }
-        EXPECT_EQ(c.FrameGIF(p + length), 0x3B);
-        EXPECT_EQ(recipes::Strip(c).Get(2, 1), 5) << "frame 1 decoded";
+        const auto strip = recipes::Strip(c);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 6; ++x)
+                EXPECT_EQ(strip.Get(x, y), x < 3 ? 5 : 0) << "frame 1 alone, (" << x << ", " << y << ")";
+    }
+}
+
+// The picture loader, reading a frame as a file of its own, follows the stored lengths of
+// its graphic control extension: the usual 4 bytes lead it to the image, 5 bytes into the
+// image's descriptor, where it finds no image, so that frame keeps index 0.
+TEST(FrameStrip, FrameBehindAnExtensionOfAnotherLengthIsReadAsThePictureLoaderReadsIt) {
+    const struct {
+        const char* name;
+        Bytes extension;
+        uint8_t frameTwo;
+    } cases[] = {{"4 bytes", {0x21, 0xF9, 4, 0x04, 0, 0, 0, 0}, 6},
+                 {"5 bytes", {0x21, 0xF9, 5, 0x04, 0, 0, 0, 0, 0}, 0}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        RunTime hosted;
+        testing_support::GifWriter w;
+        w.Screen(3, 2).GlobalTable(recipes::Colors()).Image(0, 0, 3, 2, testing_support::Solid(3, 2, 5));
+        w.Raw(tc.extension).Image(0, 0, 3, 2, testing_support::Solid(3, 2, 6));
+        ASSERT_EQ(hosted.Load(w.Trailer().Data()), 2);
+        const auto strip = recipes::Strip(*hosted.control);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 6; ++x)
+                EXPECT_EQ(strip.Get(x, y), x < 3 ? 5 : tc.frameTwo) << "(" << x << ", " << y << ")";
     }
 }
 

@@ -109,6 +109,70 @@ TEST_F(PictureRender, BitmapPixelsArriveOneToOne) {
                 << "x " << x << " y " << y;
 }
 
+// Decoding an image block straight into memory leaves what its file, loaded and rendered
+// upright into a target over the index table, leaves there: for whole images and for every
+// cut of the block (the file then ends with its trailer right after the cut), with Left and
+// Top not read, into bottom-up memory.
+TEST_F(PictureRender, ImageDecodedIntoMemoryHoldsWhatItsFileRendersOverTheIndexTable) {
+    using Options = GifWriter::ImageOptions;
+    Bytes counting, noise, rows, high, small;
+    for (int i = 0; i < 16 * 16; ++i) counting.push_back(uint8_t(i));
+    uint32_t seed = 7;
+    for (int i = 0; i < 37 * 23; ++i) noise.push_back(uint8_t((seed = seed * 1664525u + 1013904223u) >> 28));
+    for (int y = 0; y < 9; ++y) rows.insert(rows.end(), 5, uint8_t(y + 1));
+    for (int i = 0; i < 6 * 3; ++i) high.push_back(uint8_t(i * 15));
+    for (int i = 0; i < 6 * 3; ++i) small.push_back(uint8_t(i % 4));
+    const Palette table = IndexTable();
+    const Palette four(table.begin(), table.begin() + 4), two(table.begin(), table.begin() + 2);
+    const struct {
+        const char* what;
+        uint16_t width, height;
+        const Bytes& pixels;
+        Options options;
+    } cases[] = {
+        {"every index, literal codes", 16, 16, counting, {}},
+        {"compressed, width not a multiple of 4", 37, 23, noise, {std::nullopt, false, 0, true}},
+        {"interlaced", 5, 9, rows, {std::nullopt, true, 0, true}},
+        {"indices past a local table of 4", 6, 3, high, {four, false, 8, false}},
+        {"indices past a local table of 2", 6, 3, small, {two, false, 0, true}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        const Bytes file = GifWriter()
+                               .Screen(tc.width, tc.height)
+                               .GlobalTable(table)
+                               .Image(0, 0, tc.width, tc.height, tc.pixels, tc.options)
+                               .Trailer()
+                               .Data();
+        const std::size_t at = 13 + 3 * 256, tableBytes = tc.options.localTable ? 3 * tc.options.localTable->size() : 0;
+        const Bytes whole(file.begin() + std::ptrdiff_t(at), file.end() - 1);
+        for (std::size_t cut = 11 + tableBytes; cut <= whole.size(); ++cut) {
+            SCOPED_TRACE("block cut to " + std::to_string(cut) + " of " + std::to_string(whole.size()) + " bytes");
+            Bytes cutFile(file.begin(), file.begin() + std::ptrdiff_t(at + cut));
+            cutFile.push_back(0x3B);
+            Target want(tc.width, tc.height, 8, table);
+            const PictureRef picture = LoadPictureFromBytes(cutFile);
+            if (picture) {
+                ASSERT_EQ(RenderUpright(*picture, want.dc), S_OK);
+            }
+
+            Bytes block(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+            block[1] = 10, block[3] = 20;  // Left 10, Top 20
+            Target got(tc.width, tc.height, 8, table);
+            EXPECT_EQ(DecodeGifImageIndices(block, got.RowPtr(0), -std::ptrdiff_t(got.Stride())), bool(picture));
+            ASSERT_EQ(got.Pixels(), want.Pixels());
+        }
+    }
+    // What the loader refuses, this refuses too, and writes nothing.
+    Bytes block = {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 12, 1, 0, 0};
+    Target untouched(2, 2, 8, table);
+    EXPECT_FALSE(DecodeGifImageIndices(block, untouched.RowPtr(0), -std::ptrdiff_t(untouched.Stride())))
+        << "code size 12";
+    block[10] = 2, block[5] = 0;
+    EXPECT_FALSE(DecodeGifImageIndices(block, untouched.RowPtr(0), -std::ptrdiff_t(untouched.Stride()))) << "width 0";
+    EXPECT_EQ(untouched.Pixels(), std::vector<uint32_t>(4, 0));
+}
+
 TEST_F(PictureRender, BadDeviceContextFails) {
     PictureRef p = LoadPictureFromBytes(
         GifWriter().Screen(2, 2).GlobalTable(IndexTable()).Image(0, 0, 2, 2, {1, 2, 3, 4}).Trailer().Data());
