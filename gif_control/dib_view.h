@@ -30,8 +30,9 @@ struct DibView {
     bool bottomUp = true;
 
     bool Valid() const { return bits && width > 0 && height > 0 && stride > 0; }
-    std::size_t ByteCount() const { return std::size_t(stride) * std::size_t(height); }
     int32_t BytesPerPixel() const { return bitsPerPixel / 8; }  // 0 for 1-bit pixels
+    // From a row to the one below it in the image.
+    std::ptrdiff_t Down() const { return bottomUp ? -std::ptrdiff_t(stride) : std::ptrdiff_t(stride); }
     // Image row y, 0 = top.
     uint8_t* Row(int32_t y) const { return bits + std::ptrdiff_t(stride) * (bottomUp ? height - 1 - y : y); }
     // The first byte of pixel x of row y (for 1-bit pixels, the byte that holds it).

@@ -255,22 +255,19 @@ rt::ObjectRef ucAniGIF::FrameToPicture(int32_t FrameIndex) {
 int32_t ucAniGIF::EncodeFrame(int32_t FrameIndex, rt::ByteArray& Stream) {
     const FrameRecord f = Frames(FrameIndex);
     // The strip's own size, not the records': rows and row length of its memory.
-    gdi::BITMAPINFO info{};
-    if (IndexedBits == nullptr || gdi::GetDIBits(IndexedDC, IndexedDIB, 0, 0, nullptr, &info, gdi::DIB_RGB_COLORS) == 0)
-        return 0;
-    const int32_t stripRows = info.bmiHeader.biHeight;
-    const int32_t rowBytes = BytesPerScanline(8, info.bmiHeader.biWidth);
+    const DibView strip = StripView();
+    if (!strip.Valid()) return 0;
     // Every pixel read lies inside the strip's memory. A frame of no pixels has no first
     // pixel to read and gives none.
-    if (f.Width < 1 || f.Height < 1 || f.StripX < 0 || int64_t(f.StripX) + f.Width > rowBytes || f.Height > stripRows)
+    if (f.Width < 1 || f.Height < 1 || f.StripX < 0 || int64_t(f.StripX) + f.Width > strip.stride ||
+        f.Height > strip.height)
         return 0;
 
     FrameEncoder encoder;
     encoder.FrameGIF.ReDim(0, rt::Add32(rt::Mul32(f.Width, f.Height), kStreamSlack));
     encoder.WriteHeader(f, ColorTables);
-    // Read in place: the frame's rows from its top one down, the strip bottom-up in memory.
-    const DibView strip{IndexedBits, info.bmiHeader.biWidth, stripRows, rowBytes, 8, true};
-    encoder.WriteImageData(strip.At(f.StripX, 0), -std::ptrdiff_t(rowBytes), f.Width, f.Height);
+    // Read in place: the frame's rows from its top one down, whichever way the strip lies.
+    encoder.WriteImageData(strip.At(f.StripX, 0), strip.Down(), f.Width, f.Height);
     encoder.Put(encoder.OutPos, 0);  // the block terminator
     encoder.Put(encoder.OutPos + 1, kTrailer);
     Stream = std::move(encoder.FrameGIF);

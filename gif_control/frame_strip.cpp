@@ -249,8 +249,7 @@ struct FrameStripBuilder {
     // The frame loop of both passes.
     void DecodeFrames(int32_t first, int32_t last) {
         c.LoadedTableSlot = -1;  // the strip's table holds no frame's colours
-        gdi::BITMAPINFO strip{};
-        gdi::GetDIBits(c.IndexedDC, c.IndexedDIB, 0, 0, nullptr, &strip, gdi::DIB_RGB_COLORS);
+        const DibView strip = c.StripView();
         for (int32_t i = first; i <= last; ++i) {
             const bool direct = ImageFollowsExtension(i);
             const int32_t byteCount = direct ? 0 : AssembleFrameGIF(i);
@@ -259,7 +258,7 @@ struct FrameStripBuilder {
             FrameRecord& f = c.Frames(i);
             f.StripX = i == 1 ? 0 : rt::Add32(c.Frames(i - 1).StripX, c.Frames(i - 1).Width);
             if (direct) {
-                DecodeIntoStrip(f, block, strip.bmiHeader);
+                DecodeIntoStrip(f, block, strip);
                 continue;
             }
             const ole::PictureRef picture = c.PictureFromBytes(c.FrameGIF, byteCount);
@@ -272,13 +271,12 @@ struct FrameStripBuilder {
 
     // The strip is new and holds index 0 wherever no frame has been decoded yet; a frame the
     // decoder rejects keeps it.
-    void DecodeIntoStrip(const FrameRecord& f, const ImageBlock& block, const gdi::BITMAPINFOHEADER& strip) {
+    void DecodeIntoStrip(const FrameRecord& f, const ImageBlock& block, const DibView& strip) {
         // Every frame lies inside the strip, which is made for them; this only guards memory.
-        if (f.StripX < 0 || int64_t(f.StripX) + f.Width > strip.biWidth || f.Height > strip.biHeight) return;
-        const std::ptrdiff_t stride = std::ptrdiff_t(DibBytes(8, strip.biWidth, 1));
-        // Bottom-up: the top row is the last in memory.
-        uint8_t* topRow = c.IndexedBits + std::ptrdiff_t(strip.biHeight - 1) * stride + f.StripX;
-        ole::DecodeGifImageIndices({c.GIFBuffer.Ptr(block.Start), std::size_t(block.Length)}, topRow, -stride);
+        if (!strip.Valid() || f.StripX < 0 || int64_t(f.StripX) + f.Width > strip.width || f.Height > strip.height)
+            return;
+        ole::DecodeGifImageIndices({c.GIFBuffer.Ptr(block.Start), std::size_t(block.Length)}, strip.At(f.StripX, 0),
+                                   strip.Down());
     }
 
     Bool16 AfterFirstPass(Bool16& firstPass) {

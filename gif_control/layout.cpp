@@ -120,8 +120,7 @@ void ucAniGIF::put_Stretch(int32_t& newScale) {
         return;
     }
     const int32_t saved = Action;
-    int32_t pause = kActionPause;
-    put_Action(pause);
+    ApplyAction(kActionPause, false);
     UserControl_Resize();
     ApplyAction(saved, true);  // a stop is the full stop: frame 1, loops refilled, FrameChanged
     if (saved != kActionPlay) UserControl.Refresh();

@@ -40,7 +40,7 @@ void ReverseColumns(const DibView& dib, const PixelArea& s) {
     for (int32_t y = s.y; y < s.y + s.height; ++y) {
         uint8_t* row = dib.Row(y);
         if (dib.bitsPerPixel == 8) {
-            std::reverse(dib.At(s.x, y), dib.At(s.x + s.width, y));
+            std::reverse(row + s.x, row + s.x + s.width);
             continue;
         }
         for (int32_t i = 0; i < s.width / 2; ++i)
@@ -55,7 +55,8 @@ void ReverseRows(const DibView& dib, const PixelArea& s) {
             std::swap_ranges(dib.At(s.x, top), dib.At(s.x + s.width, top), dib.At(s.x, bottom));
             continue;
         }
-        for (int32_t x = s.x; x < s.x + s.width; ++x) SwapPixels(dib.Row(top), x, dib.Row(bottom), x, 1);
+        uint8_t *a = dib.Row(top), *b = dib.Row(bottom);
+        for (int32_t x = s.x; x < s.x + s.width; ++x) SwapPixels(a, x, b, x, 1);
     }
 }
 
@@ -82,14 +83,7 @@ void ucAniGIF::MirrorFrames(int32_t OldStyle, Bool16 FirstOnly, Bool16 IncludeCa
     if (flips == 0) return;
     int32_t last = FirstOnly ? 1 : Frames.UBound();
 
-    DibView strip;
-    gdi::BITMAPINFO info{};
-    if (IndexedBits && gdi::GetDIBits(IndexedDC, IndexedDIB, 0, 0, nullptr, &info, gdi::DIB_RGB_COLORS) &&
-        info.bmiHeader.biBitCount == 8) {
-        int32_t h = info.bmiHeader.biHeight;
-        strip = {IndexedBits, info.bmiHeader.biWidth, h < 0 ? -h : h, BytesPerScanline(8, info.bmiHeader.biWidth), 8,
-                 h > 0};
-    }
+    const DibView strip = StripView();
     for (int32_t i = first; i <= last; ++i) {
         FrameRecord& f = Frames(i);
         FlipArea(strip, {f.StripX, 0, f.Width, f.Height}, flips);
@@ -99,11 +93,8 @@ void ucAniGIF::MirrorFrames(int32_t OldStyle, Bool16 FirstOnly, Bool16 IncludeCa
 
     if (!IncludeCanvas || !CanvasDIB) return;
     PixelArea whole{0, 0, Header.GifWidth, Header.GifHeight};
-    FlipArea({CanvasBits, Header.GifWidth, Header.GifHeight, BytesPerScanline(24, Header.GifWidth), 24, true}, whole,
-             flips);
-    if (MaskDIB)
-        FlipArea({MaskBits, Header.GifWidth, Header.GifHeight, BytesPerScanline(1, Header.GifWidth), 1, true}, whole,
-                 flips);
+    FlipArea(CanvasView(), whole, flips);
+    if (MaskDIB) FlipArea(MaskView(), whole, flips);
 }
 
 void ucAniGIF::put_Mirrored(int32_t& MirrorStyle) {
@@ -117,8 +108,7 @@ void ucAniGIF::put_Mirrored(int32_t& MirrorStyle) {
     if (MirrorStyle == Mirrored) return;
 
     int32_t found = Action;
-    int32_t pause = kActionPause;
-    put_Action(pause);
+    ApplyAction(kActionPause, false);
     bool pending = (Mirrored & kFrameOneMark) != 0;
     if (pending) {
         // Only frame 1 is built: flip it with the canvas and mask, and keep the mark so that
@@ -134,8 +124,7 @@ void ucAniGIF::put_Mirrored(int32_t& MirrorStyle) {
     }
     if (found == kActionPlay) {
         // Starts the frame shown anew with its full delay; the next frame shows the change.
-        int32_t play = kActionPlay;
-        put_Action(play);
+        ApplyAction(kActionPlay, false);
     } else {
         UserControl.Refresh();
     }

@@ -183,10 +183,7 @@ void ucAniGIF::ApplyAction(int32_t Act, bool ownWriteBack) {
 
 int32_t ucAniGIF::get_Action() { return Action; }
 
-void ucAniGIF::UserControl_Hide() {
-    int32_t pause = kActionPause;
-    put_Action(pause);
-}
+void ucAniGIF::UserControl_Hide() { ApplyAction(kActionPause, false); }
 
 void ucAniGIF::put_MinFrameDelay(int32_t Delay) {
     const auto floor = int16_t(std::clamp(Delay, kMinFrameDelayFloor, kMinFrameDelayCeiling));

@@ -134,16 +134,26 @@ void CopyMaskRect(const DibView& mask, const CanvasEdges& e, std::vector<uint8_t
 
 }  // namespace
 
+DibView ucAniGIF::StripView() {
+    gdi::BITMAPINFO info{};
+    if (!IndexedBits || !gdi::GetDIBits(IndexedDC, IndexedDIB, 0, 0, nullptr, &info, gdi::DIB_RGB_COLORS) ||
+        info.bmiHeader.biBitCount != 8)
+        return {};
+    const int32_t w = info.bmiHeader.biWidth, h = info.bmiHeader.biHeight;
+    return {IndexedBits, w, h < 0 ? -h : h, BytesPerScanline(8, w), 8, h > 0};
+}
+
+DibView ucAniGIF::CanvasView() {
+    return {CanvasBits, Header.GifWidth, Header.GifHeight, BytesPerScanline(24, Header.GifWidth), 24};
+}
+
+DibView ucAniGIF::MaskView() {
+    return {MaskBits, Header.GifWidth, Header.GifHeight, BytesPerScanline(1, Header.GifWidth), 1};
+}
+
 // The drawing steps that need the control's state.
 struct FramePainter {
     ucAniGIF& c;
-
-    DibView CanvasView() const { return View(c.CanvasBits, 24); }
-    DibView MaskView() const { return View(c.MaskBits, 1); }
-    DibView View(uint8_t* bits, uint8_t bitsPerPixel) const {
-        const int32_t w = c.Header.GifWidth;
-        return {bits, w, c.Header.GifHeight, c.BytesPerScanline(bitsPerPixel, w), bitsPerPixel};
-    }
 
     void FillBackground(HDC dc) {
         const COLORREF color = user::TranslateOleColor(c.UserControl.BackColor());
@@ -217,10 +227,10 @@ struct FramePainter {
     void ClearCanvas() {
         // The canvas comes zeroed from the allocator: the pages that no frame has drawn on
         // stay untouched, and cost no memory, however large the GIF claims to be.
-        const DibView canvas = CanvasView();
+        const DibView canvas = c.CanvasView();
         rt::ClearKeepingZeroPages(canvas.bits, std::size_t(rt::Mul32(canvas.height, canvas.stride)));
         if (c.MaskDIB == 0) return;
-        const DibView mask = MaskView();
+        const DibView mask = c.MaskView();
         std::memset(mask.bits, 0xFF, std::size_t(rt::Mul32(mask.height, mask.stride)));
     }
 
@@ -238,8 +248,8 @@ struct FramePainter {
                        bool restore) {
         const CanvasEdges e = ClipToCanvas(f, c.Header);
         if (e.empty()) return;
-        CopyCanvasRect(CanvasView(), e, imageSave, restore);
-        if (c.MaskDIB != 0) CopyMaskRect(MaskView(), e, maskSave, restore);
+        CopyCanvasRect(c.CanvasView(), e, imageSave, restore);
+        if (c.MaskDIB != 0) CopyMaskRect(c.MaskView(), e, maskSave, restore);
     }
 };
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "gif_control/codes.h"
+#include "gif_control/dib_view.h"
 #include "gif_control/records.h"
 #include "platform/ole/picture.h"
 #include "platform/runtime/array.h"
@@ -196,16 +197,21 @@ protected:
     void UpdateCanvas(int32_t FrameIndex, Bool16 After, std::vector<uint8_t>& MaskSave,
                       std::vector<uint8_t>& ImageSave);
     void MirrorFrames(int32_t OldStyle, Bool16 FirstOnly, Bool16 IncludeCanvas);
+    // Views of the frame strip (its own size, as the strip's DIB reports it; an empty view
+    // while there is no 8-bit strip), of the canvas and of the mask (the GIF's size).
+    DibView StripView();
+    DibView CanvasView();
+    DibView MaskView();
     void CalcScaleFactors(int32_t& WantWidth, int32_t& WantHeight);
     ole::PictureRef PictureFromBytes(const rt::ByteArray& Bytes, int32_t ByteCount);
-    // True when every character of the text lies in U+0000 to U+00FF (one byte in the ANSI
-    // code page of the desktop platform), also for an empty text.
     // The frame as a new picture of the platform's loader: its indices from the strip in a
     // one-frame GIF89a with its colour table now; none when anything fails.
     rt::ObjectRef FrameToPicture(int32_t FrameIndex);
     // Its work: writes the frame's one-frame GIF into Stream (0-based, at least as long as
     // the stream) and returns the stream's length; 0 for a frame the strip cannot give.
     int32_t EncodeFrame(int32_t FrameIndex, rt::ByteArray& Stream);
+    // True when every character of the text lies in U+0000 to U+00FF (one byte in the ANSI
+    // code page of the desktop platform), also for an empty text.
     static Bool16 IsSingleByteText(const std::string& InputText);
     Bool16 CreateCanvasDIBs(Bool16 WithMask);
     Bool16 IsUserMode();
