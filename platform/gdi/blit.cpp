@@ -2,7 +2,6 @@
 // private copy of the source when it shares memory with the target, and run a path.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -105,11 +104,6 @@ private:
     uint64_t clock_ = 0;
 };
 
-RECT CutToSurface(const RECT& clip, const Surface& s) {
-    return {std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, s.width),
-            std::min(clip.bottom, s.height)};
-}
-
 }  // namespace
 
 void SetBlitPath(BlitPath path) { tPath = path; }
@@ -125,8 +119,8 @@ bool Blit(const BlitRequest& r, RECT* written) {
     thread_local PlanCache plans;
     thread_local AxisPlan ownCols, ownRows;
     thread_local std::vector<uint8_t> scratch;
-    const RECT clip = CutToSurface(r.clip, r.dst);
-    if (clip.right <= clip.left || clip.bottom <= clip.top) return true;
+    const RECT clip = IntersectRects(r.clip, {0, 0, r.dst.width, r.dst.height});
+    if (EmptyRect(clip)) return true;
     // Area averaging only where something is stretched; 1:1 it equals the nearest pixel.
     const bool area = r.halftone && Stretched(r);
     const bool enlarging = std::abs(int64_t(r.scx)) <= std::abs(int64_t(r.cx));
@@ -161,14 +155,8 @@ namespace {
 Surface DibView(const BITMAPINFO& info, const void* bits, std::array<uint32_t, 256>& palette) {
     const BITMAPINFOHEADER& h = info.bmiHeader;
     const uint32_t entries = ColourTableEntries(h);
-    std::memcpy(palette.data(), info.bmiColors, entries * sizeof(RGBQUAD));
+    RgbsFromQuads(info.bmiColors, entries, palette.data());
     std::fill(palette.begin() + entries, palette.end(), 0);
-    // Read as words the entries are the colours with their reserved byte on top (a loop of
-    // a fixed count, which the compiler turns into vector code).
-    if constexpr (std::endian::native == std::endian::little)
-        for (uint32_t& c : palette) c &= 0xFFFFFF;
-    else
-        RgbsFromQuads(info.bmiColors, entries, palette.data());
     return DibSurface(static_cast<uint8_t*>(const_cast<void*>(bits)), h.biWidth, h.biHeight, h.biBitCount,
                       palette.data());
 }

@@ -134,11 +134,6 @@ bool SurfaceOf(HDC dc, Surface* surface) {
 
 namespace {
 
-bool EmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-RECT IntersectRects(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    return EmptyRect(r) ? RECT{0, 0, 0, 0} : r;
-}
 bool Contains(const RECT& outer, const RECT& inner) {
     return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
            outer.bottom >= inner.bottom;

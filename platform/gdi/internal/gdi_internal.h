@@ -7,6 +7,7 @@
 #error "an internal header of its library: include the public header instead"
 #endif
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -38,6 +39,13 @@ inline void RgbsFromQuads(const RGBQUAD* quads, std::size_t n, uint32_t* rgb) {
     }
 }
 inline RGBQUAD QuadFromRgb(uint32_t rgb) { return RGBQUAD{uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 0}; }
+
+inline bool EmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+// The common part of two rectangles; all zero when they have none.
+inline RECT IntersectRects(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    return EmptyRect(r) ? RECT{0, 0, 0, 0} : r;
+}
 
 inline int PaletteSizeFor(int bpp) { return bpp == 1 ? 2 : bpp == 8 ? 256 : 0; }
 
