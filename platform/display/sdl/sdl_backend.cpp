@@ -27,6 +27,8 @@ struct SdlBackend::State {
     // The back buffer while there is no window, and where the window's surface cannot be
     // drawn into (then presenting converts the dirty rectangles into it).
     std::vector<uint32_t> staging;
+    // The rectangles of the last present, kept so that a frame allocates nothing.
+    std::vector<SDL_Rect> presented;
     // The full-screen state is asked for once the first frame is shown: SDL waits about
     // 100 ms for the window manager's answer when it makes a window full screen.
     bool fullScreenPending = false;
@@ -275,8 +277,8 @@ Surface SdlBackend::BackBuffer() {
 void SdlBackend::Present(std::span<const Rect> dirty) {
     State& s = *state_;
     if (!s.surface) return;
-    std::vector<SDL_Rect> rects;
-    rects.reserve(dirty.size());
+    std::vector<SDL_Rect>& rects = s.presented;
+    rects.clear();
     for (const Rect& d : dirty) {
         const Rect r = Intersect(d, {0, 0, std::min(s.width, s.surface->w), std::min(s.height, s.surface->h)});
         if (r.Empty()) continue;
