@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/kernel/kernel.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/text.h"
 
 namespace kernel {
@@ -60,15 +61,9 @@ HANDLE Open(const std::string& name, uint32_t access, uint32_t share, const void
         return INVALID_HANDLE_VALUE;
     const auto path = PathOf(name);
     if (!path) return INVALID_HANDLE_VALUE;
-    // Non-blocking, so that opening a pipe cannot wait for a writer; only regular files are
-    // kept, and for them the flag changes nothing.
-    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return INVALID_HANDLE_VALUE;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
+    const int fd = rt::OpenRegularFile(path->c_str(), st);
+    if (fd < 0) return INVALID_HANDLE_VALUE;
     FileTable& t = Table();
     std::lock_guard lock(t.mutex);
     const HANDLE handle = t.next++;

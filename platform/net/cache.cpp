@@ -26,6 +26,7 @@
 #include <ctime>
 
 #include "net_internal.h"
+#include "platform/runtime/regular_file.h"
 
 namespace net::detail {
 
@@ -172,9 +173,9 @@ std::string CacheEntryPath(const std::string& dir, const std::string& location) 
 bool LoadCached(const std::string& dir, const std::string& location, int64_t maxBytes, std::vector<uint8_t>& bytes) {
     if (dir.empty()) return false;
     const std::string path = CacheEntryPath(dir, location);
-    Fd f(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
-    if (f.fd < 0 || fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    Fd f(rt::OpenRegularFile(path.c_str(), st, O_NOFOLLOW));
+    if (f.fd < 0) return false;
     uint8_t head[12];
     if (!ReadAll(f.fd, head, sizeof head) || std::memcmp(head, kMagic, sizeof kMagic) != 0) return false;
     const uint64_t nameLength = GetLE(head + 8, 4);

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "net_internal.h"
+#include "platform/runtime/regular_file.h"
 
 namespace net::detail {
 
@@ -20,14 +21,9 @@ constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 }  // namespace
 
 bool OpenFile(Transfer& t) {
-    // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a writer.
-    const int fd = open(t.spec.location.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
+    const int fd = rt::OpenRegularFile(t.spec.location.path.c_str(), st);
+    if (fd < 0) return false;
     t.fd = fd;
     if (st.st_size > 0 && st.st_size <= t.spec.limits.maxBytes) t.body.reserve(std::size_t(st.st_size));
     return true;
