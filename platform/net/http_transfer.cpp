@@ -2,14 +2,13 @@
 #include <mutex>
 
 #include "net_internal.h"
-#include "platform/runtime/usercontrol_host.h"
 
 namespace net::detail {
 
 namespace {
 
 // Bytes libcurl hands over per call: large enough that a download of megabytes takes a few
-// hundred calls (each also writes the cache entry), not thousands.
+// hundred calls, not thousands.
 constexpr long kReceiveBufferBytes = 256 * 1024;
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {

@@ -7,7 +7,6 @@
 // the multi handle, which outlives the thread so that a wake-up can never reach a freed one.
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 #include "net_internal.h"
 #include "platform/runtime/errors.h"
@@ -133,7 +132,7 @@ void Worker::Succeed(Transfer& t) {
     // The cache is written after the hand-over, from a copy, so that the disk write here and
     // the load on the user-interface thread run side by side.
     std::vector<uint8_t> kept;
-    const bool keep = t.spec.location.kind == Location::Http && !t.spec.cacheDir.empty() && !t.body.empty() &&
+    const bool keep = !t.spec.cacheDir.empty() && !t.body.empty() &&
                       CacheEntrySize(t.spec.location.text, t.body.size()) <= t.spec.limits.cacheMaxBytes;
     if (keep) kept = t.body;
     sink_(Report{Report::Complete, t.spec.id, std::move(t.body), rt::kAsyncStatusComplete});
@@ -142,7 +141,7 @@ void Worker::Succeed(Transfer& t) {
 
 void Worker::Fail(Transfer& t) {
     std::vector<uint8_t> cached;
-    if ((t.spec.options & rt::kAsyncReadCachedOnFailure) && t.spec.location.kind == Location::Http &&
+    if ((t.spec.options & rt::kAsyncReadCachedOnFailure) &&
         LoadCached(t.spec.cacheDir, t.spec.location.text, t.spec.limits.maxBytes, cached)) {
         sink_(Report{Report::Complete, t.spec.id, std::move(cached), rt::kAsyncStatusFromCache});
         return;

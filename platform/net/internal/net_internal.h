@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -67,7 +66,7 @@ struct ReadSpec {
     Location location;
     int32_t options = 0;
     Limits limits;
-    std::string cacheDir;  // "" = no cache
+    std::string cacheDir;  // "" = no cache; only http(s) reads have one
     std::shared_ptr<ReadProgress> progress;
 };
 
