@@ -60,21 +60,8 @@ cpu_ticks() {
   echo $(( ${12} + ${13} ))
 }
 
-# Starts a virtual X server with a screen of the given size; sets server_pid and display.
-# The server picks a free display number itself and writes it once it takes connections,
-# so that a script or test running beside this one cannot take the same number meanwhile.
-start_server() {
-  local screen=$1 numbers="$logdir/display"
-  : >"$numbers"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$numbers" >>"$logdir/xvfb.log" 2>&1 &
-  server_pid=$!
-  for _ in $(seq 200); do
-    if [ -s "$numbers" ]; then display=:$(head -n 1 "$numbers"); return 0; fi
-    kill -0 "$server_pid" 2>/dev/null || return 1
-    sleep 0.05
-  done
-  return 1
-}
+# shellcheck source=SCRIPTDIR/../tests/e2e/xvfb.sh
+. "$root/tests/e2e/xvfb.sh"
 
 stop_process() {
   kill "$1" 2>/dev/null
@@ -109,27 +96,27 @@ available() {
 measure() {
   local name=$1 screen=$2
   local size=${screen%x*}
-  if ! start_server "$screen"; then echo "$name: cannot start Xvfb" >&2; return; fi
+  if ! xvfb_start "$screen" "$logdir/xvfb.log" -noreset; then echo "$name: cannot start Xvfb" >&2; return; fi
   # shellcheck disable=SC2046
-  DISPLAY="$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $(command_of "$name" "${size%x*}" "${size#*x}") \
+  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $(command_of "$name" "${size%x*}" "${size#*x}") \
     >"$logdir/$name.log" 2>&1 &
   local pid=$!
   sleep "$warmup"
   local client_start server_start
   client_start=$(cpu_ticks "$pid")
-  server_start=$(cpu_ticks "$server_pid")
+  server_start=$(cpu_ticks "$xvfb_pid")
   sleep "$seconds"
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "$name: exited before $((warmup + seconds)) s; see $logdir/$name.log" >&2
     tail -n 5 "$logdir/$name.log" >&2
     wait "$pid" 2>/dev/null
-    stop_process "$server_pid"
+    stop_process "$xvfb_pid"
     return
   fi
   local client; client=$(( $(cpu_ticks "$pid") - client_start ))
-  local server; server=$(( $(cpu_ticks "$server_pid") - server_start ))
+  local server; server=$(( $(cpu_ticks "$xvfb_pid") - server_start ))
   stop_process "$pid"
-  stop_process "$server_pid"
+  stop_process "$xvfb_pid"
   samples[$name@$screen]="${samples[$name@$screen]:-} $client:$server"
 }
 

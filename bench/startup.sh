@@ -32,18 +32,15 @@ command -v Xvfb >/dev/null || { echo "Xvfb is needed (scripts/deps.sh tests inst
 [ -x "$saver" ] || { echo "no saver at $saver" >&2; exit 1; }
 cc -O2 -shared -fPIC "$here/startup_probe.c" -o "$work/probe.so" -ldl || exit 1
 
-# The server picks a free display number itself and writes it once it takes connections.
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-n=$(head -n 1 "$work/display")
+# shellcheck source=SCRIPTDIR/../tests/e2e/xvfb.sh
+. "$root/tests/e2e/xvfb.sh"
+xvfb_start "$screen" "$work/xvfb.log" -noreset || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 
 steps=(main video loaded window composed shown)
 for ((round = 1; round <= rounds; ++round)); do
     rm -f "$work/notes"
     start=$EPOCHREALTIME
-    DISPLAY=":$n" STARTUP_PROBE_LOG="$work/notes" LD_PRELOAD="$work/probe.so" "$saver" >/dev/null 2>&1
+    STARTUP_PROBE_LOG="$work/notes" LD_PRELOAD="$work/probe.so" "$saver" >/dev/null 2>&1
     awk -v t0="${start/./}" '{ printf "%s %.1f\n", $1, ($2 - t0) / 1000 }' "$work/notes" >>"$work/all"
 done
 printf 'Start-up of %s on a %s virtual screen, median of %s starts (ms from its start)\n' \

@@ -76,22 +76,16 @@ stopped() { ! running; }
 saver_window() { xdotool search --onlyvisible --name '^Quorl$'; }
 window_or_end() { saver_window || stopped; }
 
+# shellcheck source=SCRIPTDIR/xvfb.sh
+. "$here/xvfb.sh"
 # Starts Xvfb with a screen of the given size (WxH), in place of the one started before, and
-# points DISPLAY at it. The server picks a free display number itself and writes it once it
-# takes connections: a number chosen here could be taken meanwhile by a test running beside
-# this one, and this test would then talk to that test's server.
+# points DISPLAY at it.
 start_xvfb() {
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-    : >"$work/display"
+    : >"$work/xvfb.log"
     # -noreset: the server would otherwise reset when its last client leaves, and refuse the
     # next saver for a moment.
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    server_ready() { [ -s "$work/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
-    wait_for "$patience" server_ready
-    local n; n=$(head -n 1 "$work/display")
-    [[ $n =~ ^[0-9]+$ ]] && kill -0 "$xvfb_pid" 2>/dev/null || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-    export DISPLAY=":$n"
+    xvfb_start "${1}x24" "$work/xvfb.log" -noreset || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 }
 start_xvfb 1920x1080
 

@@ -15,21 +15,10 @@ cleanup() {
     rm -f "$log"
 }
 trap cleanup EXIT
-# The server picks a free display number itself and writes it once it takes connections: a
-# number chosen here could be taken meanwhile by a test running beside this one.
-display=$(mktemp)
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$display" >"$log" 2>&1 &
-xvfb_pid=$!
-# Generous: other builds and tests may load the machine heavily.
-for _ in $(seq 300); do
-    [ -s "$display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-n=$(head -n 1 "$display")
-rm -f "$display"
-if [[ $n =~ ^[0-9]+$ ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    DISPLAY=":$n" "$@"
+# shellcheck source=SCRIPTDIR/xvfb.sh
+. "$(dirname "$0")/xvfb.sh"
+if xvfb_start 640x480x24 "$log"; then
+    "$@"
     exit $?
 fi
 echo "FAIL: no virtual X display could be started"; cat "$log"
