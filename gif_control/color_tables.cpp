@@ -14,7 +14,6 @@ namespace anigif {
 
 namespace {
 
-constexpr int32_t kColorCountEntry = 256;  // ColorTables(256, slot): the slot's colour count
 constexpr int32_t kNoTable = -1;
 
 // The colour table a caller names: 0 the global one, k the local table of frame k. A frame

@@ -39,7 +39,6 @@ namespace {
 constexpr uint8_t kSignature[6] = {'G', 'I', 'F', '8', '9', 'a'};
 constexpr uint8_t kGlobalTable256 = 0x87;
 constexpr int32_t kTableAt = 13;
-constexpr int32_t kTableEntries = 256;
 constexpr int32_t kExtensionAt = 781;
 constexpr uint8_t kExtension[4] = {0x21, 0xF9, 4, 0x01};  // introducer, label, size, transparent flag
 constexpr int32_t kExtensionBytes = 8;
@@ -48,8 +47,6 @@ constexpr int32_t kDescriptorBytes = 10;
 constexpr uint8_t kMinCodeSize = 8;
 constexpr uint8_t kTrailer = 0x3B;
 constexpr int32_t kStreamSlack = 800;  // FrameGIF = one byte per pixel and this
-
-constexpr int32_t kColorCountEntry = 256;
 
 // The LZW string table: 5003 slots (prime, so a probe visits every slot; fewer than 3840
 // are ever in use, so a probe always ends), keys pixel x 4096 + prefix code. The slot of a
@@ -101,7 +98,7 @@ struct FrameEncoder {
         PutWord(8, f.Height);
         Put(10, kGlobalTable256);
         OutPos = kTableAt;
-        const int32_t colors = std::clamp(tables(kColorCountEntry, f.ColorTableSlot), 0, kTableEntries);
+        const int32_t colors = ColorCount(tables, f.ColorTableSlot);
         for (int32_t k = 0; k < colors; ++k) {
             // Integer division toward zero: an entry with its top bit set (SetPalette takes
             // any value) gives the bytes that division gives.

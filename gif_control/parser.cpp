@@ -260,16 +260,15 @@ void ucAniGIF::ReadBytes(int32_t ByteCount) {
 }
 
 void ucAniGIF::ReadColorTable(int32_t TableSlot, int32_t SizeBits) {
-    constexpr int32_t kCountEntry = 256;
     const int32_t count = Pow2(SizeBits);
-    ColorTables.ReDimPreserve(0, kCountEntry, 0, TableSlot);
+    ColorTables.ReDimPreserve(0, kColorCountEntry, 0, TableSlot);
     if (ParseCursor < 1 || int64_t(ParseCursor) + 3 * int64_t(count) > BufferEnd(GIFBuffer)) rt::RaiseEndOfFile();
     for (int32_t i = 0; i < count; ++i) {
         const int64_t p = ParseCursor;
         ColorTables(i, TableSlot) = GIFBuffer(p) << 16 | GIFBuffer(p + 1) << 8 | GIFBuffer(p + 2);
         ParseCursor += 3;
     }
-    ColorTables(kCountEntry, TableSlot) = count;
+    ColorTables(kColorCountEntry, TableSlot) = count;
 }
 
 }  // namespace anigif

@@ -1,6 +1,7 @@
 // The records the control's concerns share.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/runtime/array.h"
@@ -46,6 +47,12 @@ struct ColorTableSet {
     int32_t ColorTableCount = 0;
     rt::Array<int32_t> ColorTables;
 };
+inline constexpr int32_t kColorCountEntry = 256;
+// A slot's colour count, kept within what a table can hold, for the readers that index
+// entries by it.
+inline int32_t ColorCount(const rt::Array<int32_t>& tables, int32_t slot) {
+    return std::clamp(tables(kColorCountEntry, slot), 0, kColorCountEntry);
+}
 
 // A destination rectangle: x, y, width, height (not right and bottom).
 struct DestRect {

@@ -64,8 +64,6 @@ private:
     gdi::POINT oldOrigin_{0, 0};
 };
 
-int32_t ColorCount(const rt::Array<int32_t>& tables, int32_t slot) { return std::clamp(tables(256, slot), 0, 256); }
-
 // Loads entries 0 to n - 1 of a colour-table slot into the strip; `black` (when within
 // them) is loaded as black while the stored table keeps its colour.
 void LoadSlotColors(HDC strip, const rt::Array<int32_t>& tables, int32_t slot, int32_t n, int32_t black) {
