@@ -34,7 +34,6 @@ struct GifReader {
     std::size_t pos = 0;
 
     bool Has(std::size_t n) const { return bytes.size() - pos >= n; }
-    std::size_t Left() const { return bytes.size() - pos; }
     uint8_t Byte() { return bytes[pos++]; }
     uint16_t Word() {
         const uint16_t w = uint16_t(bytes[pos] | bytes[pos + 1] << 8);
