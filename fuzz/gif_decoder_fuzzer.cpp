@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "decoded_image.h"
 #include "support/gif_decoder_check.h"
 #include "support/giflib_reference.h"
+#include "support/seed_corpus.h"
 
 namespace {
 
@@ -25,13 +26,9 @@ constexpr int64_t kComparedCanvasPixels = int64_t(1) << 22;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* dir = std::getenv("QUORL_SEED_DIR");
-    if (!dir) return 0;
-    const auto seeds = testing_support::GifCorners();
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        std::ofstream out(std::string(dir) + "/seed_" + std::to_string(i) + ".gif", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(seeds[i].gif.data()), std::streamsize(seeds[i].gif.size()));
-    }
+    std::vector<testing_support::Bytes> seeds;
+    for (const testing_support::GifCorner& corner : testing_support::GifCorners()) seeds.push_back(corner.gif);
+    testing_support::WriteSeedsIfAsked(seeds);
     return 0;
 }
 

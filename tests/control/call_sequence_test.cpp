@@ -14,6 +14,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/user/timers.h"
 #include "support/gif_writer.h"
+#include "support/manual_clock_test.h"
 #include "support/raised.h"
 #include "support/testable_control.h"
 
@@ -247,12 +248,7 @@ private:
     int depth_ = 0;
 };
 
-class CallSequence : public ::testing::Test {
-protected:
-    void SetUp() override { user::SetClock(&clock); }
-    void TearDown() override { user::SetClock(nullptr); }
-    user::ManualClock clock;
-};
+class CallSequence : public testing_support::ManualClockTest {};
 
 // A FrameChanged handler that reloads with a deferred build, inside a restart: the restart
 // must not arm a frame timer over the build's, which would be left armed past termination.

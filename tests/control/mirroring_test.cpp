@@ -11,6 +11,7 @@
 #include "platform/user/timers.h"
 #include "support/dib_helpers.h"
 #include "support/gif_writer.h"
+#include "support/manual_clock_test.h"
 #include "support/testable_control.h"
 
 namespace {
@@ -134,11 +135,8 @@ Picture Expected(const Picture& before, TestableAniGIF& c, int flips, int toStyl
     return want;
 }
 
-class MirroringTest : public ::testing::Test {
+class MirroringTest : public testing_support::ManualClockTest {
 protected:
-    void SetUp() override { user::SetClock(&clock); }
-    void TearDown() override { user::SetClock(nullptr); }
-
     // Loads at run time with every frame built at once and steps to frame 3 of the second
     // pass, paused, so that the canvas holds all three frames composed. (The load's own
     // repaint draws frame 1 before the build mirrors it; stepping through frame 1 again
@@ -158,8 +156,6 @@ protected:
         ASSERT_EQ(c.Action, kActionPause);
         hosted.host.ClearLog();
     }
-
-    user::ManualClock clock;
 };
 
 TEST_F(MirroringTest, AFlipMovesEveryPixelToItsMirrorAndNothingElse) {

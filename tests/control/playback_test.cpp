@@ -9,6 +9,7 @@
 #include "platform/user/timers.h"
 #include "support/gif_writer.h"
 #include "support/late_bound.h"
+#include "support/manual_clock_test.h"
 #include "support/raised.h"
 #include "support/testable_control.h"
 
@@ -49,12 +50,11 @@ struct Changed {
     bool operator==(const Changed&) const = default;
 };
 
-class PlaybackTest : public ::testing::Test {
+class PlaybackTest : public testing_support::ManualClockTest {
 protected:
-    void SetUp() override { user::SetClock(&clock); }
     void TearDown() override {
         hosted.reset();
-        user::SetClock(nullptr);
+        ManualClockTest::TearDown();
         EXPECT_EQ(user::ArmedTimerCount(), 0u);
     }
 
@@ -77,7 +77,6 @@ protected:
         return out;
     }
 
-    user::ManualClock clock;
     std::unique_ptr<HostedControl> hosted = std::make_unique<HostedControl>();
 };
 

@@ -7,6 +7,7 @@
 #include "platform/user/timers.h"
 #include "support/gif_writer.h"
 #include "support/http_server.h"
+#include "support/manual_clock_test.h"
 #include "support/pump.h"
 #include "support/temp_cache_home.h"
 #include "support/testable_control.h"
@@ -44,14 +45,13 @@ Bytes Concat(Bytes a, const Bytes& b) {
     return a;
 }
 
-class RemoteLoad : public ::testing::Test {
+class RemoteLoad : public testing_support::ManualClockTest {
 protected:
-    void SetUp() override { user::SetClock(&clock); }
     void TearDown() override {
         hosted.reset();
         net::SetLimits({});
         user::DoEvents();
-        user::SetClock(nullptr);
+        ManualClockTest::TearDown();
     }
 
     testing_support::TestableAniGIF& Gif() { return *hosted->control; }
@@ -93,7 +93,6 @@ protected:
     }
 
     testing_support::TempCacheHome cacheHome;
-    user::ManualClock clock;
     std::unique_ptr<HostedControl> hosted;
     HttpServer server;
 };

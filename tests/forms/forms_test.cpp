@@ -15,6 +15,7 @@
 #include "platform/user/timers.h"
 #include "platform/user/user.h"
 #include "support/http_server.h"
+#include "support/manual_clock_test.h"
 #include "support/process_census.h"
 #include "support/pump.h"
 #include "support/raised.h"
@@ -94,16 +95,16 @@ forms::ControlDesign Make(forms::ControlKind kind, const char* name, int x, int 
     return c;
 }
 
-class FormsRuntime : public ::testing::Test {
+class FormsRuntime : public testing_support::ManualClockTest {
 protected:
     void SetUp() override {
-        user::SetClock(&clock);
+        ManualClockTest::SetUp();
         user::ClearRecordedMessageBoxes();
         baselineObjects = gdi::LiveObjectCount();
     }
     void TearDown() override {
         app.reset();
-        user::SetClock(nullptr);
+        ManualClockTest::TearDown();
     }
 
     // Stacking from the top: label, image, then the user control under both; a text box
@@ -150,7 +151,6 @@ protected:
     forms::UserControlSite& Player() { return app->FormNamed("F")->UserControlNamed("Player"); }
     std::vector<std::string> TakeLog() { return std::exchange(log, {}); }
 
-    user::ManualClock clock;
     display::HeadlessBackend backend{320, 240};
     std::unique_ptr<forms::Application> app;
     std::vector<std::string> log;

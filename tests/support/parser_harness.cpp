@@ -1,11 +1,10 @@
 #include "support/parser_harness.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "support/gif_writer.h"
+#include "support/seed_corpus.h"
 
 namespace testing_support {
 
@@ -131,14 +130,6 @@ std::vector<std::vector<uint8_t>> ParserSeedCorpus() {
     return seeds;
 }
 
-void WriteSeedCorpusIfAsked() {
-    const char* dir = std::getenv("QUORL_SEED_DIR");
-    if (!dir) return;
-    const auto seeds = ParserSeedCorpus();
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        std::ofstream out(std::string(dir) + "/seed_" + std::to_string(i) + ".gif", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(seeds[i].data()), std::streamsize(seeds[i].size()));
-    }
-}
+void WriteSeedCorpusIfAsked() { WriteSeedsIfAsked(ParserSeedCorpus()); }
 
 }  // namespace testing_support

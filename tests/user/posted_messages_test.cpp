@@ -7,18 +7,17 @@
 #include <vector>
 
 #include "platform/user/timers.h"
+#include "support/manual_clock_test.h"
 
 namespace {
 
-class PostedMessages : public ::testing::Test {
+class PostedMessages : public testing_support::ManualClockTest {
 protected:
-    void SetUp() override { user::SetClock(&clock); }
     void TearDown() override {
         user::SetWakeHook(nullptr);
         while (user::HasPostedMessages()) user::DoEvents();
-        user::SetClock(nullptr);
+        ManualClockTest::TearDown();
     }
-    user::ManualClock clock;
     std::vector<std::string> ran;
 };
 
