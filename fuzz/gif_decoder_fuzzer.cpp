@@ -26,9 +26,11 @@ constexpr int64_t kComparedCanvasPixels = int64_t(1) << 22;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::vector<testing_support::Bytes> seeds;
-    for (const testing_support::GifCorner& corner : testing_support::GifCorners()) seeds.push_back(corner.gif);
-    testing_support::WriteSeedsIfAsked(seeds);
+    testing_support::WriteSeedsIfAsked([] {
+        std::vector<testing_support::Bytes> seeds;
+        for (const testing_support::GifCorner& corner : testing_support::GifCorners()) seeds.push_back(corner.gif);
+        return seeds;
+    });
     return 0;
 }
 

@@ -130,6 +130,6 @@ std::vector<std::vector<uint8_t>> ParserSeedCorpus() {
     return seeds;
 }
 
-void WriteSeedCorpusIfAsked() { WriteSeedsIfAsked(ParserSeedCorpus()); }
+void WriteSeedCorpusIfAsked() { WriteSeedsIfAsked(ParserSeedCorpus); }
 
 }  // namespace testing_support

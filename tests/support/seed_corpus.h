@@ -11,11 +11,12 @@
 
 namespace testing_support {
 
-// Writes each seed as seed_<i>.gif into the directory named by QUORL_SEED_DIR, when that is
-// set; else does nothing.
-inline void WriteSeedsIfAsked(const std::vector<std::vector<uint8_t>>& seeds) {
+// Writes each seed that makeSeeds() gives as seed_<i>.gif into the directory named by
+// QUORL_SEED_DIR, when that is set; else does nothing, and makes no seeds.
+template <class MakeSeeds> void WriteSeedsIfAsked(MakeSeeds makeSeeds) {
     const char* dir = std::getenv("QUORL_SEED_DIR");
     if (!dir) return;
+    const std::vector<std::vector<uint8_t>> seeds = makeSeeds();
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         std::ofstream out(std::string(dir) + "/seed_" + std::to_string(i) + ".gif", std::ios::binary);
         out.write(reinterpret_cast<const char*>(seeds[i].data()), std::streamsize(seeds[i].size()));
